@@ -1,0 +1,13 @@
+#include "app/program_exit.h"
+
+#include "app/app_state.h"
+
+namespace melo {
+
+void endProgram(AppState& app, int exitCode) {
+    app.platform.audioStop();
+    app.platform.audioClose();
+    throw ProgramExit{exitCode};
+}
+
+}  // namespace melo
