@@ -1,26 +1,199 @@
-// AppState: the one state object of a running program. Every operation takes it by reference
-// as its first argument; it holds the platform and the canvas the program runs on.
+// AppState: the one state object of a running program, with all its records. Every operation
+// takes it by reference as its first argument; it also holds the platform and the canvas the
+// program runs on. Several AppStates can live in one process (tests run many sessions).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/canvas.h"
+#include "platform/offset_array.h"
 #include "platform/platform.h"
 
 namespace melo {
 
+enum class CursorShape { Normal, Cross, Hand, Wait, NoEntryBlink, NoEntry };
+
+enum class EditTool : std::int16_t { None = 0, Shift = 1, Vibrato = 2, Tune = 3, Detune = 4 };
+
+enum class DetectionFilter { Bass = 0, Mann = 1, Umit = 2, Hmit = 3, Frau = 4, Hoch = 5 };
+
+// The loaded mono 16-bit work file.
+struct WorkTrack {
+    std::string path;          // full path, upper case (for display and comparisons)
+    std::string realPath;      // the name as it is found on disk, used to open the file
+    std::int32_t sampleRate = 0;
+    float channels = 0.0f;
+    std::int16_t bitsPerSample = 0;
+    std::int32_t dataStart = 0;   // 1-based byte position of the first sample byte
+    std::int32_t dataBytes = 0;
+    std::int32_t fileBytes = 0;
+    std::int32_t sampleCount = 0;
+    // The audio at indices 1..sampleCount; index 0 and the 500 entries above read 0.
+    std::vector<std::int16_t> samples;
+    double durationMs = 0.0;
+};
+
+struct FilteredTrack {
+    OffsetArray<std::int16_t> samples;  // -500 .. sampleCount + 500
+    std::int16_t passMode = 0;          // 0 after loading, 1 filter changed, 2 Ctrl+F
+};
+
+struct DetectionKernel {
+    std::int16_t halfLength = 0;
+    std::int16_t span = 0;
+    std::vector<float> coefficients = std::vector<float>(713, 0.0f);
+};
+
+struct AccompanimentTrack {
+    std::string path;           // upper case, empty when none is loaded
+    std::string realPath;
+    float channels = 1.0f;
+    double durationMs = 0.0;
+    std::int32_t dataStart = 0;
+    std::int32_t dataBytes = 0;
+    std::vector<std::uint8_t> data;  // raw 16-bit little-endian frames
+};
+
+struct ViewState {
+    std::int32_t startSample = 1;
+    std::int32_t lengthSamples = 170914;
+    std::int32_t zoomF5 = 0, zoomF6 = 0, zoomF7 = 0, zoomF8 = 0, zoomF9 = 0, zoomF10 = 0;
+    std::int32_t zoomDetail = 0;
+    std::int32_t savedLength = 0;
+    std::int32_t savedStart = 0;
+    bool detailMode = false;
+    std::int32_t markerLeft = 0, markerRight = 0;
+    bool partialRedraw = false;
+    double nextIdleRedraw = 0.0;
+    double idleRedrawInterval = 12.0;
+};
+
+struct WindowBuffers {
+    OffsetArray<std::int16_t> sourceWindow;    // -2000 .. zoomF10 + 2000 each
+    OffsetArray<std::int16_t> draftWindow;
+    OffsetArray<std::int16_t> filteredWindow;
+    OffsetArray<std::int16_t> refilterWindow;
+};
+
+struct Settings {
+    EditTool tool = EditTool::Tune;
+    bool korrektur = true;
+    bool tol = false;
+    bool bas = false;
+    bool lei = true;
+    std::int16_t flatLimit = 190;
+    std::int16_t calibrationHz = 440;
+    float detectionFilter = 2.0f;
+    std::int32_t voiceRange = 0;
+    float noteOffset = 0.0f;
+    float soloVolume = 1.0f;
+    float accompVolume = 0.0f;
+    float vibratoRate = 5.0f;
+    std::int16_t vibratoStrength = 1;
+    float maxShiftOctaves = 1.3f;
+};
+
+struct EditCurve {
+    std::int16_t tailDotColour = 35;
+    std::int16_t cancelled = 0;
+};
+
+struct EditDraft {
+    std::int16_t exists = 0;
+    std::int32_t lineEnd = 0;
+};
+
+struct UndoStore {
+    std::int16_t maxEntries = 21;
+    std::array<std::int32_t, 22> slotLength{};
+    std::array<std::int32_t, 22> slotStart{};
+};
+
+struct NoteGrid {
+    float rangeOffset = 0.0f;
+    double pixelsPerOctave = 0.0;
+};
+
+struct PreviewFile {
+    std::string path;
+    std::int16_t source = 1;  // 1 the visible unedited stretch, 2 the draft
+};
+
+struct InputState {
+    std::int32_t mouseX = -1, mouseY = 0;
+    std::int32_t mouseButtons = 0;
+    std::int32_t wheel = 0;
+    std::int32_t lastWheel = 0;
+    std::string lastKey;
+    std::int32_t arrowStep = 0;
+};
+
+struct MessageLines {
+    std::string line1, line2, line3;  // the message box (code-page-437 text)
+    std::string notice1, notice2;     // the two-line notice at the top
+};
+
+// Search tables of the time correction, filled with i * 8 + 70, i * 15 + 100, i * 24 + 130.
+struct SearchTables {
+    std::array<std::int16_t, 101> a{}, b{}, c{};
+};
+
+// A file descriptor closed when its holder goes (the lock on the temporary folder).
+class FileHandle {
+public:
+    FileHandle() = default;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { reset(); }
+    void reset(int fd = -1);
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
 struct AppState {
-    explicit AppState(Platform& p) : platform(p), canvas(p.canvas()) {}
+    explicit AppState(Platform& p);
     AppState(const AppState&) = delete;
     AppState& operator=(const AppState&) = delete;
 
     Platform& platform;
     Canvas& canvas;
 
+    WorkTrack workTrack;
+    FilteredTrack filteredTrack;
+    DetectionKernel detectionKernel;
+    AccompanimentTrack accompaniment;
+    ViewState view;
+    WindowBuffers windows;
+    Settings settings;
+    EditCurve editCurve;
+    EditDraft editDraft;
+    UndoStore undo;
+    NoteGrid noteGrid;
+    PreviewFile preview;
+    InputState input;
+    MessageLines messages;
+    SearchTables searchTables;
+
     double startTime = 0.0;
     std::string windowTitle = " M E L O D R A X I U M";
+    std::string settingsPath;
+    std::string lastFolder;
+    std::string tempFolder;
+    std::string tempNameSuffix;  // "-" + process id when another copy holds the folder
+    FileHandle tempLock;
+    std::int8_t dialogKind = 0;
+    float helpTopic = 0.0f;
+    std::int16_t unsavedChanges = 0;
+    CursorShape cursorShape = CursorShape::Normal;
     std::int16_t backgroundColour = 31;
+    std::int32_t blendLength = 882;
+    std::string accompanimentAnswer;
+    bool trackLoaded = false;  // samples are in memory (the analysis may run)
     // 0 while the screen is not locked, otherwise the owner that locked it: 1 the full
     // redraw, 5 the position drag.
     int screenLockOwner = 0;

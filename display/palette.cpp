@@ -1,6 +1,7 @@
 #include "display/palette.h"
 
 #include "platform/canvas.h"
+#include "platform/rounding.h"
 
 namespace melo {
 namespace {
@@ -54,13 +55,6 @@ constexpr std::array<Entry, 256> makeVgaPalette() {
 
 const std::array<Entry, 256> kVgaPalette6 = makeVgaPalette();
 
-int nearestRatio(long numerator, long denominator) {
-    long q = numerator / denominator, r = numerator % denominator;
-    if (r < 0) r += denominator, --q;  // floor division
-    if (2 * r > denominator || (2 * r == denominator && (q % 2 != 0))) ++q;
-    return static_cast<int>(q);
-}
-
 void loadVgaPalette(Canvas& canvas) {
     for (int i = 0; i < 256; ++i) {
         const Entry& e = kVgaPalette6[static_cast<std::size_t>(i)];
@@ -70,9 +64,9 @@ void loadVgaPalette(Canvas& canvas) {
 
 void loadColourRamps(Canvas& canvas) {
     for (long i = 1; i <= 40; ++i) {
-        const int level = nearestRatio(155 * i, 100);     // 1.55 i
-        const int strong = nearestRatio(i + 68, 2);       // 0.5 i + 34
-        const int green = nearestRatio(11 * i + 180, 10); // 1.1 i + 18
+        const int level = static_cast<int>(nearestRatio(155 * i, 100));      // 1.55 i
+        const int strong = static_cast<int>(nearestRatio(i + 68, 2));        // 0.5 i + 34
+        const int green = static_cast<int>(nearestRatio(11 * i + 180, 10));  // 1.1 i + 18
         canvas.setPaletteEntry(static_cast<int>(79 + i), level, level, level);
         canvas.setPaletteEntry(static_cast<int>(119 + i), strong, level, level);
         canvas.setPaletteEntry(static_cast<int>(159 + i), level, level, strong);

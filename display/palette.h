@@ -18,7 +18,4 @@ void loadVgaPalette(Canvas& canvas);
 // Loads the four ramps into entries 80..239 (done once at start-up).
 void loadColourRamps(Canvas& canvas);
 
-// v = numerator / denominator rounded to the nearest integer, halves to even, exactly.
-int nearestRatio(long numerator, long denominator);
-
 }  // namespace melo

@@ -9,7 +9,7 @@ packages=(
   console-data
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-xserver-utils imagemagick
-  zenity
+  zenity sox
 )
 
 missing=()

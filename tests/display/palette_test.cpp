@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/canvas.h"
+#include "platform/rounding.h"
 
 namespace melo {
 namespace {

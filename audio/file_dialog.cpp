@@ -1,0 +1,28 @@
+#include "audio/file_dialog.h"
+
+#include "app/app_state.h"
+#include "app/text_util.h"
+
+namespace melo {
+
+std::string fileDialog(AppState& app, bool save, const std::string& filterName,
+                       const std::string& pattern, int filterIndex,
+                       const std::string& initialFolder, const std::string& defaultExtension) {
+    // One filter only, so its index is always the first; no default extension is appended.
+    (void)filterIndex;
+    (void)defaultExtension;
+    FileDialogRequest request;
+    request.save = save;
+    if (save)
+        request.title = "Dateien Speichern  (WAV)";
+    else if (app.dialogKind == 2)
+        request.title = "MELODRAXIUM - Begleitung wählen (WAV)";
+    else
+        request.title = "MELODRAXIUM - Datei öffnen  (WAV)";
+    request.filterName = filterName;
+    request.pattern = pattern;
+    request.initialFolder = initialFolder.empty() ? "." : initialFolder;
+    return trimBlanks(app.platform.fileDialog(request));
+}
+
+}  // namespace melo

@@ -1,0 +1,43 @@
+#include "display/redraw_screen.h"
+
+#include "app/app_state.h"
+#include "display/screen_lock.h"
+
+namespace melo {
+
+void drawScreenFrame(AppState& app) {
+    Canvas& c = app.canvas;
+    c.fillBox(831, 0, 950, 703, 148);
+    c.fillBox(828, 0, 830, 703, 8);
+    c.fillBox(0, 32, 828, 34, 8);
+    c.fillBox(0, 0, 827, 31, 30);
+    // The six button groups: a face of colour 29 inside an outline of colour 24.
+    c.fillBox(843, 52, 938, 138, 29);
+    c.drawBox(842, 51, 939, 139, 24);
+    c.fillBox(843, 156, 938, 258, 29);
+    c.drawBox(842, 155, 939, 259, 24);
+    c.drawLine(842, 242, 842, 282, 24);
+    c.drawLine(939, 242, 939, 282, 24);
+    c.fillBox(843, 268, 938, 354, 29);
+    c.drawBox(842, 267, 939, 355, 24);
+    for (const auto& [y1, y2] : {std::pair{371, 417}, {422, 478}, {558, 636}}) {
+        c.fillBox(842, y1, 939, y2, 29);
+        c.drawBox(842, y1, 939, y2, 24);
+    }
+}
+
+void redrawScreen(AppState& app) {
+    app.platform.sleepMs(22);
+    lockScreenFor(app, kLockByRedraw);
+    Canvas& c = app.canvas;
+    if (app.view.partialRedraw) {
+        c.fillBox(1, 36, 826, 703, 31);
+    } else {
+        c.setTextColours(0, app.backgroundColour);
+        c.clearScreen();
+        drawScreenFrame(app);
+    }
+    unlockScreenFor(app, kLockByRedraw);
+}
+
+}  // namespace melo
