@@ -229,6 +229,7 @@ void HeadlessPlatform::setCursor(SystemCursor cursor) { cursorHistory_.push_back
 void HeadlessPlatform::setWindowTitle(const std::string& utf8Title) {
     title_ = utf8Title;
     titleHistory_.push_back(utf8Title);
+    titleTimesUs_.push_back(elapsedUs());
 }
 
 // --- Random numbers ------------------------------------------------------------------------------
@@ -269,6 +270,7 @@ void HeadlessPlatform::queueDialogAnswer(std::string answer) { dialogAnswers_.pu
 
 std::string HeadlessPlatform::fileDialog(const FileDialogRequest& request) {
     dialogRequests_.push_back(request);
+    dialogTimesUs_.push_back(elapsedUs());
     if (dialogAnswers_.empty()) return "";
     std::string answer = std::move(dialogAnswers_.front());
     dialogAnswers_.pop_front();

@@ -113,7 +113,11 @@ public:
     const std::vector<SystemCursor>& cursorHistory() const { return cursorHistory_; }
     const std::string& windowTitle() const { return title_; }
     const std::vector<std::string>& titleHistory() const { return titleHistory_; }
+    // When each title of titleHistory() was set, in microseconds since the start.
+    const std::vector<std::int64_t>& titleTimesUs() const { return titleTimesUs_; }
     const std::vector<FileDialogRequest>& dialogRequests() const { return dialogRequests_; }
+    // When each dialog of dialogRequests() was opened, in microseconds since the start.
+    const std::vector<std::int64_t>& dialogTimesUs() const { return dialogTimesUs_; }
     const std::vector<std::pair<int, int>>& pointerWarps() const { return pointerWarps_; }
     const std::vector<PlayedFile>& playedFiles() const { return audio_.played(); }
     const VirtualAudioPlayer& audioPlayer() const { return audio_; }
@@ -152,12 +156,14 @@ private:
     VirtualAudioPlayer audio_;
     std::deque<std::string> dialogAnswers_;
     std::vector<FileDialogRequest> dialogRequests_;
+    std::vector<std::int64_t> dialogTimesUs_;
     std::map<std::string, std::string> environment_;
     std::string programFolder_ = "./";
     std::string configFolder_ = "./";
     std::vector<SystemCursor> cursorHistory_;
     std::string title_;
     std::vector<std::string> titleHistory_;
+    std::vector<std::int64_t> titleTimesUs_;
     std::vector<std::pair<int, int>> pointerWarps_;
 };
 

@@ -1,0 +1,227 @@
+#include "app/startup.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <fstream>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/cursor_shape.h"
+#include "app/derived_sizes.h"
+#include "app/file_lookup.h"
+#include "app/messages.h"
+#include "app/program_exit.h"
+#include "app/temp_files.h"
+#include "app/text_util.h"
+#include "audio/accompaniment.h"
+#include "audio/file_dialog.h"
+#include "audio/media_player.h"
+#include "audio/wav_format.h"
+#include "display/palette.h"
+#include "display/redraw_screen.h"
+#include "display/text_decoration.h"
+#include "help/help_pages.h"
+#include "platform/cp437.h"
+#include "platform/wait.h"
+
+namespace melo {
+
+using namespace literals;
+
+namespace {
+
+// Shows the message box, waits (a key ends the wait early) and ends the program.
+[[noreturn]] void reportAndEnd(AppState& app, int waitForMs, bool drainFirst) {
+    showMessageBox(app);
+    if (drainFirst) drainKeyboard(app.platform);
+    waitMs(app.platform, waitForMs);
+    endProgram(app);
+}
+
+[[noreturn]] void reportDurationAndEnd(AppState& app, DurationCheck result) {
+    setDurationRejectionLines(app.messages, result);
+    reportAndEnd(app, 12000, false);
+}
+
+std::int64_t fileLength(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+}
+
+}  // namespace
+
+std::string readSettingsFile(AppState& app) {
+    std::ifstream in(app.settingsPath, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line)) return "";
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    return line.size() > 7 ? line.substr(7) : "";
+}
+
+void writeSettingsFile(AppState& app, const std::string& folder) {
+    const std::string configFolder = folderOf(app.settingsPath);
+    // The folder of the settings file is made on first use, its parent too.
+    for (std::size_t slash = configFolder.find('/', 1); slash != std::string::npos;
+         slash = configFolder.find('/', slash + 1))
+        ::mkdir(configFolder.substr(0, slash).c_str(), 0700);
+    std::ofstream out(app.settingsPath, std::ios::binary | std::ios::trunc);
+    out << "Ordner=" << folder << "\r\n";
+}
+
+void startScreen(AppState& app) {
+    Platform& p = app.platform;
+    Canvas& c = app.canvas;
+    c.setTextColours(0, 7);
+    c.clearScreen();
+    drawEmbossedText(c, 22, 5, "Programm wird gestartet.  Beliebige Taste drücken."_cp437);
+    const double deadline = p.clock() + 7.0;
+    for (;;) {
+        p.sleepMs(20);
+        c.locate(30, 6);
+        c.printAt(std::to_string(static_cast<long>(std::floor(deadline - p.clock() + 1.1))) + " sec. ");
+        const std::string key = p.readKey();
+        if (key == kCloseKey) {
+            c.clearScreen();
+            endProgram(app);
+        }
+        if (!key.empty() || p.clock() > deadline) return;
+    }
+}
+
+bool intakeWorkFile(AppState& app) {
+    Platform& p = app.platform;
+    if (app.settingsPath.size() > 3) {
+        const std::string stored = readSettingsFile(app);
+        if (!stored.empty()) app.lastFolder = stored;
+    }
+    drainKeyboard(p);
+    app.dialogKind = 1;
+    const std::string chosen = fileDialog(app, false, "WAV-Audio", "*.WAV", 1, app.lastFolder, "");
+
+    if (chosen.size() > 3) {
+        app.lastFolder = folderOf(chosen);
+        if (!app.settingsPath.empty() && !app.lastFolder.empty())
+            writeSettingsFile(app, app.lastFolder);
+    }
+    if (chosen.empty()) {
+        app.messages.line1 = "Keine Datei ausgewählt.  Das Programm wird beendet."_cp437;
+        app.messages.line2.clear();
+        app.messages.line3.clear();
+        reportAndEnd(app, 12000, true);
+    }
+
+    // The path is kept in capitals, with ".WAV" added when the name has no such ending; the
+    // name as it is on disk is what gets opened.
+    std::string path = toUpperAscii(chosen);
+    std::string typedName = chosen.substr(folderOf(chosen).size());
+    if (!endsWith(path, ".WAV")) {
+        path += ".WAV";
+        typedName += ".WAV";
+    }
+    const FoundFile found = lookUpInFolder(folderOf(chosen), typedName);
+    if (!found.found || !endsWith(path, toUpperAscii(found.name))) {
+        app.messages.line1 = "Datei ..."_cp437 + lastChars(toCp437(found.name), 9) +
+                             "nicht vorhanden oder nicht WAV."_cp437;
+        app.messages.line2.clear();
+        app.messages.line3 = "Das Programm wird beendet."_cp437;
+        reportAndEnd(app, 12000, true);
+    }
+
+    WorkTrack& track = app.workTrack;
+    track.path = path;
+    track.realPath = found.realPath;
+    setCursorShape(app, CursorShape::Wait);
+    mciOpen(app, track.realPath, kPlayerAlias);
+    track.durationMs = static_cast<double>(mciCommand(app, "length", kPlayerAlias));
+    mciCommand(app, "close", kPlayerAlias);
+    p.sleepMs(20);
+    setCursorShape(app, CursorShape::Normal);
+    if (const DurationCheck d = checkWorkDuration(track.durationMs); d != DurationCheck::Accept)
+        reportDurationAndEnd(app, d);
+
+    setCursorShape(app, CursorShape::Wait);
+    track.fileBytes = static_cast<std::int32_t>(std::min<std::int64_t>(fileLength(track.realPath), INT32_MAX));
+    const std::vector<std::uint8_t> headerBytes =
+        readFileHead(track.realPath, kWorkHeaderBytes).value_or(std::vector<std::uint8_t>{});
+    app.messages.line1 = "Problem mit der zu bearbeitenden Audiodatei."_cp437;
+    app.messages.line2.clear();
+    setCursorShape(app, CursorShape::Normal);
+    const HeaderRejection rejection = checkWorkHeader(app, headerBytes, p.availableMemoryBytes());
+    if (rejection != HeaderRejection::None) {
+        if (headerRejectionClearsScreen(rejection)) app.canvas.clearScreen();
+        showMessageBox(app);
+        waitMs(p, headerRejectionWaitMs(rejection));
+        mciCommand(app, "close", kPlayerAlias);
+        return false;
+    }
+    setDerivedSizes(app);
+
+    // The player's length and the header can disagree on malformed files; the samples
+    // themselves must also last between 8 s and 20 minutes.
+    const double samplesMs = std::floor(track.dataBytes / 2.0) * 1000.0 / track.sampleRate;
+    if (const DurationCheck d = checkWorkDuration(samplesMs); d != DurationCheck::Accept)
+        reportDurationAndEnd(app, d);
+
+    if (track.dataBytes > 22000000) setCursorShape(app, CursorShape::Wait);
+    loadWorkSamples(app, track.realPath);
+    app.trackLoaded = true;
+    setCursorShape(app, CursorShape::Normal);
+    return true;
+}
+
+void runStartup(AppState& app) {
+    Platform& p = app.platform;
+    Canvas& c = app.canvas;
+    app.startTime = p.clock();
+    app.windowTitle = " M E L O D R A X I U M";
+    p.setWindowTitle(app.windowTitle);
+    loadVgaPalette(c);
+    c.setTextColours(0, 31);
+    c.clearScreen();
+
+    setUndoDepth(app);
+    app.view.lengthSamples = 170914;
+    app.tempFolder = resolveTempFolder(app);
+    claimTempFolder(app);
+    app.preview.path = tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav");
+    app.lastFolder = p.programFolder();
+    app.settingsPath = p.configFolder() + "melodraxium.inf";
+    app.unsavedChanges = 0;
+    app.settings.tool = EditTool::Tune;
+    loadColourRamps(c);
+
+    for (;;) {
+        app.windowTitle = "MELODRAXIUM  V1.4 - 96";
+        p.setWindowTitle(app.windowTitle);
+        startScreen(app);
+        redrawScreen(app);
+        app.helpTopic = 99;
+        showHelpPage(app);
+        app.helpTopic = 0;
+        if (intakeWorkFile(app)) break;
+        // A key that cut the last wait short must not also end the next count.
+        drainKeyboard(p);
+    }
+
+    drainKeyboard(p);
+    app.view.startSample = 1;
+    redrawScreen(app);
+    p.sleepMs(10);
+    app.view.startSample = 1;
+    redrawScreen(app);
+
+    app.helpTopic = 98;
+    showHelpPage(app);
+    redrawScreen(app);
+    app.accompaniment.channels = 1.0f;
+    loadAccompaniment(app);
+    redrawScreen(app);
+
+    drainKeyboard(p);
+    app.helpTopic = 0;
+    app.settings.flatLimit = 190;
+    redrawScreen(app);
+}
+
+}  // namespace melo

@@ -1,0 +1,26 @@
+// Start-up: from the opened window to the loaded work file and the accompaniment offer.
+#pragma once
+
+#include <string>
+
+namespace melo {
+
+struct AppState;
+
+// Runs the whole start-up; returns when the state is ready for the main loop, or ends the
+// program.
+void runStartup(AppState& app);
+
+// The settings file holds one line "Ordner=" + folder. Returns the folder, or "".
+std::string readSettingsFile(AppState& app);
+void writeSettingsFile(AppState& app, const std::string& folder);
+
+// The 7-second start screen; ends early on any key, and the program on the close button.
+void startScreen(AppState& app);
+
+// Chooses, checks and loads the work file. Returns true when it is loaded, false when the
+// header was rejected and start-up begins again at the start screen; every other failure
+// ends the program.
+bool intakeWorkFile(AppState& app);
+
+}  // namespace melo

@@ -1,0 +1,170 @@
+#include "audio/accompaniment.h"
+
+#include <cmath>
+#include <fstream>
+
+#include "app/app_state.h"
+#include "app/file_lookup.h"
+#include "app/messages.h"
+#include "app/text_util.h"
+#include "audio/accompaniment_header.h"
+#include "audio/file_dialog.h"
+#include "audio/media_player.h"
+#include "audio/wav_format.h"
+#include "display/redraw_screen.h"
+#include "platform/cp437.h"
+#include "platform/wait.h"
+
+namespace melo {
+
+using namespace literals;
+
+namespace {
+
+constexpr std::uint32_t kMemoryReserve = 10000000;
+
+void setLines(AppState& app, const std::string& line1, const std::string& line2,
+              const std::string& line3) {
+    app.messages.line1 = line1;
+    app.messages.line2 = line2;
+    app.messages.line3 = line3;
+}
+
+void report(AppState& app, int waitForMs) {
+    showMessageBox(app);
+    waitMs(app.platform, waitForMs);
+}
+
+void presetRefusalLines(AppState& app) {
+    app.messages.line1 = "Begleitmusik kann nicht geladen werden."_cp437;
+    app.messages.line2.clear();
+}
+
+// Reads `count` bytes from the 1-based file position `start`; what lies past the end of the
+// file stays silent.
+std::vector<std::uint8_t> readData(const std::string& path, std::int64_t start, std::size_t count) {
+    std::vector<std::uint8_t> data(count, 0);
+    std::ifstream in(path, std::ios::binary);
+    if (!in || start < 1) return data;
+    in.seekg(start - 1);
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(count));
+    return data;
+}
+
+// The steps from choosing the file to accepting it; false when it is refused or none chosen.
+bool chooseAndLoad(AppState& app) {
+    Platform& p = app.platform;
+    AccompanimentTrack& acc = app.accompaniment;
+    app.accompanimentAnswer.clear();
+    app.settings.accompVolume = 0.0f;
+    app.dialogKind = 2;
+    const std::string chosen = fileDialog(app, false, "WAV-Audio", "*.WAV", 1, app.lastFolder, "");
+    if (chosen.empty()) {
+        setLines(app, "Keine Begleit-Datei ausgewählt."_cp437, "",
+                 "Man kann  mit F3  jederzeit eine laden."_cp437);
+        report(app, 5000);
+        return false;
+    }
+
+    std::string name = toUpperAscii(chosen);
+    std::string typedName = chosen.substr(folderOf(chosen).size());
+    if (!endsWith(name, ".WAV")) {
+        name += ".WAV";
+        typedName += ".WAV";
+    }
+    const FoundFile found = lookUpInFolder(folderOf(chosen), typedName);
+    if (!found.found || !endsWith(name, toUpperAscii(found.name))) {
+        setLines(app, "Datei ..."_cp437 + lastChars(toCp437(found.name), 9) +
+                          "nicht vorhanden oder nicht WAV."_cp437,
+                 "", "Man kann  mit F3  jederzeit eine Begleitmusik laden."_cp437);
+        report(app, 5000);
+        return false;
+    }
+
+    acc.path = name;
+    acc.realPath = found.realPath;
+    mciOpen(app, acc.realPath, kPlayerAlias);
+    acc.durationMs = static_cast<double>(mciCommand(app, "len", kPlayerAlias));
+    mciCommand(app, "aus", kPlayerAlias);
+    presetRefusalLines(app);
+    p.sleepMs(10);
+
+    const double difference = acc.durationMs - app.workTrack.durationMs;
+    if (difference > 30000) {
+        app.messages.line2 = "Begleitdatei ist zu lang."_cp437;
+        app.messages.line3 = "Maximal 30 Sekunden Differenz ist erlaubt."_cp437;
+        report(app, 7000);
+        return false;
+    }
+    if (std::fabs(difference) > 200) {
+        setLines(app, "Achtung."_cp437, "Spieldauer ist nicht identisch."_cp437,
+                 "Begleitdatei wird trotzdem geladen."_cp437);
+        report(app, 7000);
+    }
+    if (equalsIgnoringCase(app.workTrack.path, acc.path)) {
+        setLines(app, "Die Dateien Bearbeitung und Begleitmusik sind identisch."_cp437, "",
+                 "Viel Spass trotzdem !"_cp437);
+        report(app, 4500);
+    }
+
+    presetRefusalLines(app);
+    const auto head = readFileHead(acc.realPath, kAccompanimentHeaderBytes);
+    const AccompanimentHeader header = parseAccompanimentHeader(head ? *head : std::vector<std::uint8_t>{});
+    if (header.outcome == AccompanimentHeader::Outcome::NotRiffWave) {
+        app.messages.line3 = "Datei ist vermutlich nicht RIFF WAVE."_cp437;
+        report(app, 10000);
+        return false;
+    }
+    if (header.outcome == AccompanimentHeader::Outcome::ChunkMissing) {
+        app.messages.line2 = "Ladeprozedur der Begleitdatei : Entwicklungsstand."_cp437;
+        app.messages.line3 = "Data-Chunk oder fmt-Chunk nicht auffindbar."_cp437;
+        report(app, 10000);
+        return false;
+    }
+    acc.dataStart = header.dataStart;
+    acc.dataBytes = header.dataBytes;
+
+    const std::uint32_t available = p.availableMemoryBytes();
+    const std::uint32_t declared = static_cast<std::uint32_t>(acc.dataBytes);
+    if (available < kMemoryReserve || available - kMemoryReserve < declared) {
+        setLines(app, "Achtung."_cp437, "Speicherplatz des PC (RAM) zu klein."_cp437,
+                 "Begleitdatei wird nicht geladen."_cp437);
+        report(app, 12000);
+        return false;
+    }
+
+    acc.channels = header.channels;
+    std::string refusal;
+    if (acc.channels != 1.0f && acc.channels != 2.0f)
+        refusal = "Begleitmusik nur in MONO & Stereo.";
+    else if (header.sampleRate != app.workTrack.sampleRate)
+        refusal = "Samplerate nicht identisch.";
+    else if (header.bitsPerSample != 16)
+        refusal = "Quantisierung nur 16 Bit.";
+    if (!refusal.empty()) {
+        app.messages.line3 = toCp437(refusal);
+        report(app, 7000);
+        return false;
+    }
+
+    acc.data = readData(acc.realPath, acc.dataStart, declared);
+    app.settings.accompVolume = 0.505f;
+    return true;
+}
+
+}  // namespace
+
+void loadAccompaniment(AppState& app) {
+    if (app.accompanimentAnswer != "nix" && !chooseAndLoad(app)) {
+        // Refused or nothing chosen: no accompaniment, also not one loaded before.
+        app.accompaniment.channels = 1.0f;
+        app.accompaniment.path.clear();
+        app.accompaniment.realPath.clear();
+        app.accompaniment.data.clear();
+    }
+    app.accompanimentAnswer.clear();
+    drainKeyboard(app.platform);
+    redrawScreen(app);
+}
+
+}  // namespace melo

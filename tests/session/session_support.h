@@ -1,0 +1,56 @@
+// Whole-program sessions on the headless backend: a folder with the program's files, WAV
+// files to open, and a script of keys on the virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "platform/headless/headless_platform.h"
+#include "tests/audio/wav_test_files.h"
+
+namespace melo::session {
+
+struct WavSpec {
+    int rate = 44100;
+    int channels = 1;
+    int bits = 16;  // 8 or 16
+    double seconds = 9.0;
+    std::int64_t extraDeclaredBytes = 0;  // declared in the data chunk beyond what is written
+};
+
+// Writes a WAV file with a 220 Hz tone; returns its bytes as written.
+std::vector<std::uint8_t> writeWav(const std::string& path, const WavSpec& spec);
+
+// Whether the frame shows the message box's face with exactly these three lines on it.
+bool showsMessageBox(const ShownFrame& frame, const std::string& line1, const std::string& line2,
+                     const std::string& line3);
+
+class Session {
+public:
+    Session();
+    HeadlessPlatform platform;
+    wavtest::TempFolder folder;
+    std::string programFolder, configFolder, tempFolder, musicFolder;
+    std::unique_ptr<AppState> app;
+    std::optional<int> exitCode;  // set when the program ended
+    std::int64_t endUs = 0;
+
+    // A key press (down, and up 40 ms later) at a time in ms after the start.
+    void keyAt(std::int64_t ms, int scanCode);
+    // Ends the start screen and passes both welcome pages, starting at `ms`.
+    void passWelcomeAt(std::int64_t ms);
+    // Runs start-up until it returns or the program ends.
+    void runStartup();
+    // Runs the whole program as the real one runs.
+    int runProgram();
+    std::string settingsFileText() const;
+    // Keeps the frame shown at `ms` (call before running).
+    void snapshotAt(std::int64_t ms);
+    std::vector<ShownFrame> snapshots;
+};
+
+}  // namespace melo::session
