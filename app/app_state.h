@@ -108,18 +108,29 @@ struct EditDraft {
 
 struct UndoStore {
     std::int16_t maxEntries = 21;
+    std::int16_t count = 0;  // undo steps available
     std::array<std::int32_t, 22> slotLength{};
     std::array<std::int32_t, 22> slotStart{};
+    // The committed stretches, per entry the absolute first and last sample.
+    std::int16_t historyCount = 0;
+    std::vector<std::int32_t> historyStart, historyEnd;
 };
 
+// Maps frequencies to screen rows: row = rowIntercept - rowSlope * ln f + rangeOffset.
 struct NoteGrid {
-    float rangeOffset = 0.0f;
-    double pixelsPerOctave = 0.0;
+    float referenceHz = 130.813f;  // C3 of the grid
+    std::int16_t rowIntercept = 2365;
+    std::int16_t rowSlope = 381;
+    std::int32_t rangeOffset = 0;  // 0, +154 for voiceRange -1, -154 for +1
+    OffsetArray<float> rows = OffsetArray<float>(-20, 30);  // row of the note n semitones above C3
+    float rowC3 = 0.0f, rowC4 = 0.0f;
+    float pixelsPerOctave = 0.0f;
 };
 
 struct PreviewFile {
     std::string path;
     std::int16_t source = 1;  // 1 the visible unedited stretch, 2 the draft
+    float limiterGain = 1.8f;  // gain of the audition's limiter
 };
 
 struct InputState {
@@ -193,6 +204,8 @@ struct AppState {
     std::int16_t backgroundColour = 31;
     std::int32_t blendLength = 882;
     std::string accompanimentAnswer;
+    // Decaying peak of the filtered signal; carries over from one analysis pass to the next.
+    std::int16_t filteredEnvelope = 0;
     bool trackLoaded = false;  // samples are in memory (the analysis may run)
     // 0 while the screen is not locked, otherwise the owner that locked it: 1 the full
     // redraw, 5 the position drag.
