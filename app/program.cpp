@@ -1,16 +1,21 @@
 #include "app/program.h"
 
 #include "app/app_state.h"
+#include "app/messages.h"
 #include "app/program_exit.h"
-#include "app/test_picture.h"
+#include "app/startup.h"
 
 namespace melo {
 
 int runProgram(Platform& platform) {
     AppState app(platform);
-    app.startTime = platform.clock();
     try {
-        runTestPicture(app);
+        runStartup(app);
+        // The main screen stays until the window is closed.
+        for (;;) {
+            platform.sleepMs(15);
+            if (platform.readKey() == kCloseKey) confirmExit(app);
+        }
     } catch (const ProgramExit& exit) {
         return exit.exitCode;
     }

@@ -12,11 +12,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/app_state.h"
-#include "app/test_picture.h"
-#include "display/palette.h"
+#include <map>
+
+#include "app/program.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/headless/replay_script.h"
 #include "platform/png_writer.h"
+#include "tests/session/session_support.h"
 
 namespace melo {
 namespace {
@@ -63,26 +65,6 @@ protected:
     std::string stdout_, stderr_;
 };
 
-// The test picture as the program draws it, with its input line showing the given state.
-std::vector<std::uint8_t> expectedPicture(int x, int y, int buttons, int wheel, const std::string& key) {
-    HeadlessPlatform platform;
-    AppState app(platform);
-    loadVgaPalette(app.canvas);
-    loadColourRamps(app.canvas);
-    drawTestPicture(app);
-    std::string keyText;
-    for (unsigned char ch : key) keyText += " " + std::to_string(ch);
-    char line[120];
-    std::snprintf(line, sizeof line, "Zeiger %4d %4d  Tasten %d  Rad %4d  Taste:%-12s", x, y, buttons,
-                  wheel, keyText.c_str());
-    app.canvas.setTextColours(0, 30);
-    app.canvas.locate(3, 2);
-    app.canvas.printAt(line);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(Canvas::kWidth) * Canvas::kHeight * 3);
-    app.canvas.toRgb(rgb.data());
-    return rgb;
-}
-
 // Number of pixels that differ.
 long differingPixels(const RgbImage& image, const std::vector<std::uint8_t>& expected) {
     if (image.width != Canvas::kWidth || image.height != Canvas::kHeight || image.rgb.size() != expected.size())
@@ -94,42 +76,71 @@ long differingPixels(const RgbImage& image, const std::vector<std::uint8_t>& exp
     return count;
 }
 
+// The frames the same script shows when the program runs in this process.
+std::map<std::string, std::vector<std::uint8_t>> framesInProcess(const std::string& script,
+                                                                 const fs::path& folder) {
+    const fs::path out = folder / "in-process";
+    fs::create_directories(out / "tmp");
+    HeadlessPlatform platform;
+    platform.setEnvironment("TEMP", (out / "tmp").string());
+    platform.setConfigFolder((out / "config").string() + "/");
+    platform.setProgramFolder((out / "prog").string() + "/");
+    std::map<std::string, std::vector<std::uint8_t>> frames;
+    platform.setSnapshotHandler([&](const std::string& name, const ShownFrame& f) { frames[name] = f.toRgb(); });
+    loadReplayScript(platform, parseReplayScript(script, {out.string(), folder.string()}));
+    EXPECT_EQ(runProgram(platform), 0);
+    return frames;
+}
+
 TEST_F(SessionReplayRunner, ScriptDrivesTheProgramAndSnapshotsShowItsPicture) {
-    const int status = run(
-        "# Input echoed by the test picture, then the close button.\n"
-        "wait 200\n"
-        "move 300 200\n"
-        "press left\n"
+    session::writeWav((folder_ / "take.wav").string(), {.seconds = 9.0});
+    const std::string script =
+        "# Start screen, the two welcome pages, a file, no accompaniment, then the close button.\n"
+        "wait 500\n"
+        "snap start\n"
+        "key Space\n"
+        "wait 1000\n"
+        "snap welcome\n"
+        "click 300 300\n"   // a click does not leave the welcome page
         "wheel 3\n"
-        "wait 100\n"
-        "snap pressed\n"
-        "release\n"
-        "wheel -1\n"
+        "key Enter\n"
+        "wait 1000\n"
+        "key F5\n"        // an extended key leaves the second page
+        "dialog ${SCRIPTDIR}/take.wav\n"
+        "wait 2000\n"
+        "snap question\n"
         "down LShift\n"
-        "key a\n"
+        "key Esc\n"
         "up LShift\n"
-        "key F5\n"
-        "click 120 130 right\n"
-        "wait 100\n"
-        "snap after\n"
-        "close\n");
+        "wait 1000\n"
+        "snap main\n"
+        "close\n";
+    const int status = run(script);
     ASSERT_EQ(status, 0) << stdout_ << stderr_;
     EXPECT_EQ(stdout_.rfind("exit code 0, virtual time ", 0), 0u) << stdout_;
     EXPECT_EQ(std::count(stdout_.begin(), stdout_.end(), '\n'), 1);
     EXPECT_TRUE(fs::is_directory(outDir_ / "tmp"));
     EXPECT_TRUE(fs::is_directory(outDir_ / "config"));
+    // The settings file went to the runner's own folder.
+    EXPECT_TRUE(fs::exists(outDir_ / "config" / "melodraxium.inf"));
 
-    const std::optional<RgbImage> pressed = readPng((outDir_ / "pressed.png").string());
-    const std::optional<RgbImage> after = readPng((outDir_ / "after.png").string());
-    ASSERT_TRUE(pressed && after);
-    EXPECT_EQ(differingPixels(*pressed, expectedPicture(300, 200, kLeftButton, 3, "")), 0);
-    EXPECT_EQ(differingPixels(*after, expectedPicture(120, 130, 0, 2, std::string(1, '\0') + '?')), 0);
-    // The two pictures differ only in the input line.
-    EXPECT_GT(differingPixels(*after, expectedPicture(300, 200, kLeftButton, 3, "")), 0);
+    const auto expected = framesInProcess(script, folder_);
+    ASSERT_EQ(expected.size(), 4u);
+    for (const auto& [name, rgb] : expected) {
+        const std::optional<RgbImage> shot = readPng((outDir_ / (name + ".png")).string());
+        ASSERT_TRUE(shot) << name;
+        EXPECT_EQ(differingPixels(*shot, rgb), 0) << name;
+    }
+    // The pictures really are different screens.
+    const std::optional<RgbImage> start = readPng((outDir_ / "start.png").string());
+    EXPECT_GT(differingPixels(*start, expected.at("welcome")), 10000);
+    EXPECT_GT(differingPixels(*start, expected.at("main")), 10000);
+    EXPECT_GT(differingPixels(*readPng((outDir_ / "question.png").string()), expected.at("main")), 10000);
 }
 
 TEST_F(SessionReplayRunner, ProgramThatDoesNotEndFailsAtTheTimeLimit) {
-    EXPECT_EQ(run("wait 100\nsnap idle\nlimit 2\n"), 1);
+    // The welcome page waits for a key for ever.
+    EXPECT_EQ(run("key Space\nwait 100\nsnap idle\nlimit 2\n"), 1);
     EXPECT_EQ(stdout_.rfind("did not end within the virtual-time limit (", 0), 0u) << stdout_;
     EXPECT_TRUE(fs::exists(outDir_ / "idle.png"));
 }
