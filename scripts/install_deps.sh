@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libpng-dev libx11-dev
   console-data
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-xserver-utils imagemagick
+  xvfb xauth xdotool x11-xserver-utils x11-xkb-utils imagemagick
   zenity sox
 )
 

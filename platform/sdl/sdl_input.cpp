@@ -1,0 +1,90 @@
+// Keyboard and mouse of the SDL platform: events into the keyboard buffer, held keys from
+// SDL's keyboard state, the pointer from SDL's mouse state.
+#include "platform/sdl/key_codes.h"
+#include "platform/sdl/sdl_platform.h"
+
+namespace melo {
+
+void SdlPlatform::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+}
+
+void SdlPlatform::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            keys_.push(kCloseKey);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) keys_.push(kCloseKey);
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED) reshowWindow();
+            break;
+        case SDL_KEYDOWN:
+            // Repeats count like fresh presses, as on a real keyboard.
+            if (!discardTyped_)
+                keys_.push(sdl::keyDownEntry(event.key.keysym.scancode, event.key.keysym.sym,
+                                             event.key.keysym.mod));
+            break;
+        case SDL_TEXTINPUT:
+            if (!discardTyped_)
+                for (char ch : sdl::typedCharacters(event.text.text)) keys_.push(std::string(1, ch));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT) pressedSinceRead_ |= kLeftButton;
+            if (event.button.button == SDL_BUTTON_RIGHT) pressedSinceRead_ |= kRightButton;
+            break;
+        case SDL_MOUSEWHEEL: {
+            // SDL counts away from the user as positive; the program counts towards the user.
+            const int y = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y
+                                                                           : event.wheel.y;
+            wheel_ -= y;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+PointerState SdlPlatform::pointer() {
+    service(true);
+    PointerState state;
+    int x = 0, y = 0;
+    const Uint32 buttons = SDL_GetMouseState(&x, &y);
+    const bool inside = SDL_GetMouseFocus() == window_ && x >= 0 && x < Canvas::kWidth && y >= 0 &&
+                        y < Canvas::kHeight;
+    state.x = inside ? x : -1;
+    state.y = y;
+    // A click that came and went since the last look still shows once as pressed.
+    state.buttons = pressedSinceRead_;
+    if (buttons & SDL_BUTTON_LMASK) state.buttons |= kLeftButton;
+    if (buttons & SDL_BUTTON_RMASK) state.buttons |= kRightButton;
+    pressedSinceRead_ = 0;
+    state.wheel = wheel_;
+    return state;
+}
+
+void SdlPlatform::movePointer(int x, int y) {
+    SDL_WarpMouseInWindow(window_, x, y);
+    pumpEvents();
+}
+
+bool SdlPlatform::keyHeld(int scanCode) {
+    service(true);
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    for (SDL_Scancode key : sdl::sdlScancodesFor(scanCode))
+        if (key != SDL_SCANCODE_UNKNOWN && key < count && state[key]) return true;
+    return false;
+}
+
+std::string SdlPlatform::readKey() {
+    service(true);
+    return keys_.pop();
+}
+
+bool SdlPlatform::keyAvailable() {
+    service(true);
+    return !keys_.empty();
+}
+
+}  // namespace melo
