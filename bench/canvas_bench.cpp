@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/test_picture.h"
+#include "bench/test_picture.h"
 #include "display/palette.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless_platform.h"

@@ -1,10 +1,8 @@
-#include "app/test_picture.h"
+#include "bench/test_picture.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/app_state.h"
-#include "app/program_exit.h"
 #include "display/palette.h"
 #include "display/screen_lock.h"
 #include "display/text_decoration.h"
@@ -70,37 +68,6 @@ void drawTestPicture(AppState& app) {
 
     c.setTextColours(0, 7);
     unlockScreenFor(app, kLockByRedraw);
-}
-
-namespace {
-
-void echoInput(AppState& app, const std::string& key) {
-    const PointerState p = app.platform.pointer();
-    std::string keyText;
-    for (unsigned char ch : key) keyText += " " + std::to_string(ch);
-    char line[120];
-    std::snprintf(line, sizeof line, "Zeiger %4d %4d  Tasten %d  Rad %4d  Taste:%-12s", p.x, p.y,
-                  p.buttons, p.wheel, keyText.c_str());
-    app.canvas.setTextColours(0, 30);
-    app.canvas.locate(3, 2);
-    app.canvas.printAt(line);
-}
-
-}  // namespace
-
-void runTestPicture(AppState& app) {
-    app.platform.setWindowTitle(app.windowTitle);
-    loadVgaPalette(app.canvas);
-    loadColourRamps(app.canvas);
-    drawTestPicture(app);
-    std::string lastKey;
-    for (;;) {
-        app.platform.sleepMs(15);
-        const std::string key = app.platform.readKey();
-        if (key == kCloseKey) endProgram(app, 0);
-        if (!key.empty()) lastKey = key;
-        echoInput(app, lastKey);
-    }
 }
 
 }  // namespace melo
