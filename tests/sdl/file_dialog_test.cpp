@@ -2,11 +2,7 @@
 // place of zenity that writes down its arguments.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/sdl/file_dialogs.h"
 #include "tests/sdl/window_test_support.h"
@@ -46,28 +42,18 @@ TEST(DialogChoice, OverrideFirstThenADesktopDialogWithADisplayElseTheDrawnOne) {
     }
 }
 
-// A stub dialog: records its arguments one a line, prints `answer`, exits with `exitCode`.
+// The stub dialog, chosen through the environment while it lives.
 class StubDialog {
 public:
     StubDialog(const test::TempFolder& folder, const std::string& answer, int exitCode)
-        : script_(folder.file("stub-dialog")), arguments_(folder.file("arguments")) {
-        std::ofstream(script_) << "#!/bin/sh\n"
-                               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << arguments_
-                               << "'\nprintf '%s' '" << answer << "'\nexit " << exitCode << "\n";
-        chmod(script_.c_str(), 0700);
-        setenv("MELODRAXIUM_DIALOG", script_.c_str(), 1);
+        : stub_(test::writeDialogStub(folder, answer, exitCode)) {
+        setenv("MELODRAXIUM_DIALOG", stub_.script.c_str(), 1);
     }
     ~StubDialog() { unsetenv("MELODRAXIUM_DIALOG"); }
-
-    std::vector<std::string> arguments() const {
-        std::ifstream in(arguments_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> arguments() const { return stub_.recordedArguments(); }
 
 private:
-    std::string script_, arguments_;
+    test::DialogStub stub_;
 };
 
 class DesktopDialog : public testing::Test {

@@ -3,75 +3,18 @@
 // and the pixels on the screen.
 #include <gtest/gtest.h>
 
-#include <png.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-
-#include <chrono>
-#include <map>
-#include <thread>
 
 #include "platform/sdl/file_dialogs.h"
 #include "tests/sdl/window_test_support.h"
 
-extern char** environ;
-
 namespace melo::test {
 namespace {
-
-std::map<std::string, int> shellValues(const std::string& output) {
-    std::map<std::string, int> values;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = output.substr(start, end - start);
-        if (const std::size_t eq = line.find('='); eq != std::string::npos)
-            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-        start = end + 1;
-    }
-    return values;
-}
-
-std::map<std::string, int> geometry(const std::string& windowId) {
-    return shellValues(runTool({"xdotool", "getwindowgeometry", "--shell", windowId}).output);
-}
-
-void xdotool(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "xdotool");
-    ASSERT_EQ(runTool(arguments).exitCode, 0) << arguments[1];
-}
 
 std::string describe(const std::string& key) {
     std::string text;
     for (unsigned char c : key) text += " " + std::to_string(c);
     return text.empty() ? "(none)" : text;
-}
-
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    Rgb at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(x)) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-Screenshot screenshot(const std::string& windowId, const TempFolder& folder) {
-    const std::string file = folder.file("screen.png");
-    Screenshot shot;
-    if (runTool({"import", "-window", windowId, "png:" + file}).exitCode != 0) return shot;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) return shot;
-    image.format = PNG_FORMAT_RGB;
-    shot.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr)) return {};
-    shot.width = static_cast<int>(image.width);
-    shot.height = static_cast<int>(image.height);
-    return shot;
 }
 
 class RealWindow : public testing::Test {
@@ -273,48 +216,30 @@ TEST_F(RealWindow, TheScreenShowsTheCanvasThroughThePaletteAndNothingWhileLocked
     expectShown({{550, 150}});
 }
 
-// The real program, started as its own process: its window, and the close button ending it
-// with exit code 0.
+// The real program, started as its own process: its window, and the close button on the
+// start screen ending it with exit code 0.
 TEST(RealProgram, OpensItsWindowAndEndsWithCodeZeroOnClose) {
     const std::string tool = MELODRAXIUM_CLOSE_TOOL;
     if (tool.empty()) GTEST_SKIP() << "x11_close_window was not built (no X11 development files)";
     ASSERT_TRUE(std::getenv("DISPLAY")) << "needs an X display: run it through tests/sdl/run_window_test.sh";
-    char program[] = MELODRAXIUM_PROGRAM;
-    char* argv[] = {program, nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environ), 0);
+    ProgramRun program;
+    ASSERT_TRUE(program.started());
 
     // Found by its process, since the program retitles its window as it starts up
     // (" M E L O D R A X I U M", then with its version).
-    std::string id;
-    for (int attempt = 0; attempt < 100 && id.empty(); ++attempt) {
-        const ToolResult found = runTool({"xdotool", "search", "--pid", std::to_string(child)});
-        if (found.exitCode == 0 && !found.output.empty()) id = found.output.substr(0, found.output.find('\n'));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    int status = 0;
-    bool ended = false;
-    if (!id.empty()) {
-        std::string title = runTool({"xdotool", "getwindowname", id}).output;
-        std::erase(title, ' ');
-        EXPECT_EQ(title.substr(0, 11), "MELODRAXIUM");
-        const auto size = geometry(id);
-        EXPECT_EQ(size.at("WIDTH"), 950);
-        EXPECT_EQ(size.at("HEIGHT"), 704);
-        EXPECT_EQ(runTool({tool, id}).exitCode, 0);
-        for (int attempt = 0; attempt < 100 && !ended; ++attempt) {
-            ended = waitpid(child, &status, WNOHANG) == child;
-            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
+    const std::string id = program.findWindow();
     ASSERT_FALSE(id.empty()) << "the program's window did not appear";
-    ASSERT_TRUE(ended) << "the program did not end within 5 s of the close button";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string title = runTool({"xdotool", "getwindowname", id}).output;
+    std::erase(title, ' ');
+    EXPECT_EQ(title.substr(0, 11), "MELODRAXIUM");
+    const auto size = geometry(id);
+    EXPECT_EQ(size.at("WIDTH"), 950);
+    EXPECT_EQ(size.at("HEIGHT"), 704);
+    EXPECT_EQ(runTool({tool, id}).exitCode, 0);
+    const std::optional<int> status = program.waitForEnd(5000);
+    ASSERT_TRUE(status) << "the program did not end within 5 s of the close button";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 }  // namespace

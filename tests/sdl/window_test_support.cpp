@@ -1,13 +1,19 @@
 #include "tests/sdl/window_test_support.h"
 
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 extern char** environ;
 
@@ -38,6 +44,29 @@ ToolResult runTool(const std::vector<std::string>& argv) {
     }
     close(ends[0]);
     return result;
+}
+
+void xdotool(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "xdotool");
+    ASSERT_EQ(runTool(arguments).exitCode, 0) << arguments[1];
+}
+
+std::map<std::string, int> shellValues(const std::string& output) {
+    std::map<std::string, int> values;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        if (const std::size_t eq = line.find('='); eq != std::string::npos)
+            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        start = end + 1;
+    }
+    return values;
+}
+
+std::map<std::string, int> geometry(const std::string& windowId) {
+    return shellValues(runTool({"xdotool", "getwindowgeometry", "--shell", windowId}).output);
 }
 
 namespace {
@@ -91,6 +120,88 @@ TempFolder::~TempFolder() {
 
 void TempFolder::write(const std::string& name, const std::string& bytes) const {
     std::ofstream(file(name), std::ios::binary) << bytes;
+}
+
+Screenshot screenshot(const std::string& windowId, const TempFolder& folder) {
+    const std::string file = folder.file("screen.png");
+    Screenshot shot;
+    if (runTool({"import", "-window", windowId, "png:" + file}).exitCode != 0) return shot;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) return shot;
+    image.format = PNG_FORMAT_RGB;
+    shot.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr)) return {};
+    shot.width = static_cast<int>(image.width);
+    shot.height = static_cast<int>(image.height);
+    return shot;
+}
+
+std::vector<std::string> DialogStub::recordedArguments() const {
+    std::ifstream in(arguments);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+DialogStub writeDialogStub(const TempFolder& folder, const std::string& answer, int exitCode) {
+    DialogStub stub{folder.file("stub-dialog"), folder.file("stub-dialog-arguments")};
+    std::ofstream(stub.script) << "#!/bin/sh\n"
+                               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << stub.arguments
+                               << "'\nprintf '%s' '" << answer << "'\nexit " << exitCode << "\n";
+    chmod(stub.script.c_str(), 0700);
+    return stub;
+}
+
+ProgramRun::ProgramRun(const std::map<std::string, std::string>& variables) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const char* eq = std::strchr(*entry, '=');
+        const std::string name = eq ? std::string(*entry, static_cast<std::size_t>(eq - *entry)) : "";
+        if (!variables.contains(name)) environment.emplace_back(*entry);
+    }
+    for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char program[] = MELODRAXIUM_PROGRAM;
+    char* argv[] = {program, nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, program, nullptr, nullptr, argv, envp.data()) == 0) pid_ = child;
+}
+
+ProgramRun::~ProgramRun() {
+    if (running()) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+}
+
+std::string ProgramRun::findWindow(int timeoutMs) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (started()) {
+        const ToolResult found = runTool({"xdotool", "search", "--pid", std::to_string(pid_)});
+        if (found.exitCode == 0 && !found.output.empty()) return found.output.substr(0, found.output.find('\n'));
+        if (std::chrono::steady_clock::now() > end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+bool ProgramRun::running() {
+    if (!started() || status_) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    status_ = status;
+    return false;
+}
+
+std::optional<int> ProgramRun::waitForEnd(int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return status_;
 }
 
 std::string wavFile(int formatTag, int channels, int sampleRate, int bitsPerSample,

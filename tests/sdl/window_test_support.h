@@ -1,8 +1,14 @@
 // Helpers of the window tests: running tools with an argument vector, the one real window
-// shared by the tests, and waiting for input to arrive while the window keeps being serviced.
+// shared by the tests, waiting for input to arrive while the window keeps being serviced,
+// screenshots, and the real program started as a child process.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -26,6 +32,14 @@ struct ToolResult {
 // Runs a program (looked up on PATH) and waits for it. Its standard error passes through.
 ToolResult runTool(const std::vector<std::string>& argv);
 
+// Runs xdotool with these arguments; a failure fails the test.
+void xdotool(std::vector<std::string> arguments);
+
+// "NAME=value" lines (xdotool's --shell output) as numbers.
+std::map<std::string, int> shellValues(const std::string& output);
+// X, Y, WIDTH and HEIGHT of a window.
+std::map<std::string, int> geometry(const std::string& windowId);
+
 // The window every window test uses, created on first use; null without an X display.
 SdlPlatform* sharedWindow();
 void closeSharedWindow();
@@ -46,6 +60,50 @@ public:
 
 private:
     std::string path_;
+};
+
+// A window's pixels as the X server shows them (ImageMagick's import). Empty (width 0) when
+// the screenshot could not be taken.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    Rgb at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(x)) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+// `folder` takes the image file.
+Screenshot screenshot(const std::string& windowId, const TempFolder& folder);
+
+// A stand-in for zenity: a shell script that writes its arguments one a line to `arguments`,
+// prints `answer` and exits with `exitCode`.
+struct DialogStub {
+    std::string script, arguments;
+    std::vector<std::string> recordedArguments() const;  // empty before it has run
+};
+DialogStub writeDialogStub(const TempFolder& folder, const std::string& answer, int exitCode);
+
+// The real program (MELODRAXIUM_PROGRAM) as a child process, with these variables set in its
+// environment on top of this process's. Killed at the end if it is still running.
+class ProgramRun {
+public:
+    explicit ProgramRun(const std::map<std::string, std::string>& variables = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    // Its window's X11 id in decimal, found by its process id; "" if none shows in time.
+    std::string findWindow(int timeoutMs = 30000) const;
+    bool running();
+    // The wait status once it has ended, or nothing when it is still running after `timeoutMs`.
+    std::optional<int> waitForEnd(int timeoutMs);
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
 };
 
 // A RIFF/WAVE file image: header, "fmt " and "data" chunks around `data`.
