@@ -1,5 +1,6 @@
 #include "app/derived_sizes.h"
 
+#include "analysis/note_grid.h"
 #include "app/app_state.h"
 #include "platform/rounding.h"
 
@@ -31,6 +32,7 @@ void setDerivedSizes(AppState& app) {
     app.windows.filteredWindow.reset(-2000, last);
     app.windows.refilterWindow.reset(-2000, last);
     app.blendLength = static_cast<std::int32_t>(nearestRatio(rate, 50));
+    computeNoteGrid(app);
 }
 
 }  // namespace melo

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "analysis/note_grid.h"
 #include "app/app_state.h"
 #include "app/cursor_shape.h"
 #include "app/derived_sizes.h"
@@ -189,6 +190,7 @@ void runStartup(AppState& app) {
     app.settingsPath = p.configFolder() + "melodraxium.inf";
     app.unsavedChanges = 0;
     app.settings.tool = EditTool::Tune;
+    computeNoteGrid(app);
     loadColourRamps(c);
 
     for (;;) {

@@ -1,6 +1,12 @@
 #include "display/redraw_screen.h"
 
+#include "analysis/pitch_detection.h"
 #include "app/app_state.h"
+#include "display/buttons.h"
+#include "display/controls_panel.h"
+#include "display/detune_hints.h"
+#include "display/filter_panel.h"
+#include "display/note_view.h"
 #include "display/screen_lock.h"
 
 namespace melo {
@@ -36,7 +42,29 @@ void redrawScreen(AppState& app) {
         c.setTextColours(0, app.backgroundColour);
         c.clearScreen();
         drawScreenFrame(app);
+        for (const Button b : {Button::Korrektur, Button::Tol, Button::Bas, Button::Lei, Button::Fla})
+            drawButton(app, b);
+        drawControlsPanel(app);
+        drawButton(app, Button::Undo);
+        drawToolButtons(app);
     }
+    // The note view; before a file is loaded there is no track to show or measure.
+    if (app.trackLoaded) {
+        drawStaff(app);  // with the position bar
+        drawVoiceRangeButtons(app);
+    }
+    drawButton(app, Button::Speichern);
+    drawButton(app, Button::Save);
+    if (app.trackLoaded) analyseVisibleWindow(app);  // waveform, dots, semitone lines, time axis
+    drawButton(app, Button::Kalib);
+    drawFilterPanel(app);
+    if (!app.view.partialRedraw) {
+        c.drawBox(836, 677, 943, 696, 24);
+        c.fillBox(837, 678, 942, 695, 113);
+        c.setTextColours(0, 113);
+        c.drawText(846, 683, "ZOOM F5-F10", 0);
+    }
+    if (app.settings.tool == EditTool::Detune) drawDetuneHints(app);
     unlockScreenFor(app, kLockByRedraw);
 }
 

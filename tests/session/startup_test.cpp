@@ -78,8 +78,8 @@ TEST_F(Startup, LoadsTheChosenFileAndShowsTheMainScreenFrame) {
     EXPECT_EQ(shown.at(829, 400), (Rgb{85, 85, 85}));     // vertical separator
     EXPECT_EQ(shown.at(945, 700), (Rgb{194, 182, 182}));  // right panel, colour 148
     EXPECT_EQ(shown.at(842, 51), (Rgb{113, 113, 113}));   // outline of the first group, 24
-    EXPECT_EQ(shown.at(900, 100), (Rgb{202, 202, 202}));  // its face, 29
-    EXPECT_EQ(shown.at(400, 400), (Rgb{255, 255, 255}));  // the note view is white
+    EXPECT_EQ(shown.at(844, 100), (Rgb{202, 202, 202}));  // its face, 29
+    EXPECT_EQ(shown.at(400, 150), (Rgb{255, 255, 255}));  // the note view is white
 }
 
 TEST_F(Startup, AStartScreenCountsDownSevenSecondsAndEndsOnAKey) {

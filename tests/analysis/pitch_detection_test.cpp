@@ -1,0 +1,356 @@
+// Pitch detection of the visible window: where measured frequencies are drawn, the dots of
+// sine tones on the canvas, the waveform cloud and the window buffers.
+#include "analysis/pitch_detection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "analysis/note_grid.h"
+#include "app/app_state.h"
+#include "app/derived_sizes.h"
+#include "display/note_view.h"
+#include "platform/headless/headless_platform.h"
+
+namespace melo {
+namespace {
+
+using F = DetectionFilter;
+
+TEST(PitchDot, BandsFoldingAndShadesFollowTheRules) {
+    struct Case { float hz; F filter; int voiceRange; int workPeak; int row; int colour; };
+    // colour -1: no dot. Rows are nearest(2365 - 381 ln f) of the folded frequency; the
+    // colour is nearest(32780 / (workPeak + 10) * 1.2 + 78) plus 0, 40 (folded up) or 80
+    // (folded down); workPeak 5000 gives shade 86.
+    const Case cases[] = {
+        {220, F::Umit, 0, 5000, 310, 86},
+        // Band limits are inclusive.
+        {420, F::Umit, 0, 5000, 64, 86}, {420.5f, F::Umit, 0, 5000, 0, -1},
+        {50, F::Umit, 0, 5000, 610, 126}, {49.9f, F::Umit, 0, 5000, 0, -1},
+        {230, F::Bass, 0, 5000, 293, 86}, {230.1f, F::Bass, 0, 5000, 0, -1},
+        {320, F::Mann, 0, 5000, 167, 86}, {321, F::Mann, 0, 5000, 0, -1},
+        // The high filters halve first: HMIT 100..540, FRAU 110..740, HOCH 220..940 Hz.
+        {540, F::Hmit, 0, 5000, 232, 86}, {541, F::Hmit, 0, 5000, 0, -1},
+        {100, F::Hmit, 0, 5000, 610, 126}, {99, F::Hmit, 0, 5000, 0, -1},
+        {110, F::Frau, 0, 5000, 574, 126}, {109, F::Frau, 0, 5000, 0, -1},
+        {220, F::Hoch, 0, 5000, 574, 86}, {219, F::Hoch, 0, 5000, 0, -1},
+        // Above the folding band: one octave down, and a second time above 350 Hz.
+        {659, F::Frau, 1, 5000, 266, 166}, {940, F::Hoch, 1, 5000, 395, 166},
+        {941, F::Hoch, 1, 5000, 0, -1},
+        // Below it: one octave up (55 Hz under BASS, low position: the A2 line).
+        {55, F::Bass, 1, 5000, 420, 126},
+        // Outside UMIT's band.
+        {659, F::Umit, 1, 5000, 0, -1}, {440, F::Umit, 0, 5000, 0, -1},
+        // The staff's high position divides by 1.4983.
+        {172, F::Umit, -1, 5000, 558, 86},
+        // Still below the staff after one octave up (60 Hz / 1.4983 * 2 = 80.1 Hz): no dot
+        // rather than one over the position bar.
+        {60, F::Umit, -1, 5000, 0, -1},
+        // No frequency of 0 or below gives a dot, also where the band has no lower limit.
+        {0, F::Bass, 0, 5000, 0, -1}, {-10, F::Bass, 0, 5000, 0, -1},
+        {-150, F::Mann, 1, 5000, 0, -1}, {-500, F::Hoch, 0, 5000, 0, -1},
+        // Loudness: quieter than 1000 is not drawn; 1000 is the palest shade, 117; 26214 gives
+        // exactly 79.5, which rounds to 80; anything louder 79.
+        {220, F::Umit, 0, 999, 0, -1}, {220, F::Umit, 0, 1000, 310, 117},
+        {220, F::Umit, 0, 26214, 310, 80}, {220, F::Umit, 0, 26215, 310, 79},
+        {220, F::Umit, 0, 32767, 310, 79},
+    };
+    for (const Case& k : cases) {
+        const std::optional<PitchDot> dot = pitchDotFor(k.hz, k.filter, k.voiceRange, k.workPeak);
+        SCOPED_TRACE(testing::Message() << k.hz << " Hz, filter " << static_cast<int>(k.filter)
+                                        << ", voiceRange " << k.voiceRange << ", workPeak "
+                                        << k.workPeak);
+        if (k.colour < 0) {
+            EXPECT_FALSE(dot.has_value());
+        } else {
+            ASSERT_TRUE(dot.has_value());
+            EXPECT_EQ(dot->row, k.row);
+            EXPECT_EQ(dot->colour, k.colour);
+        }
+    }
+    EXPECT_FALSE(pitchDotFor(std::nanf(""), F::Bass, 0, 5000).has_value());
+    EXPECT_FALSE(pitchDotFor(INFINITY, F::Bass, 0, 5000).has_value());
+}
+
+TEST(PitchDot, FilterSettingsMapToFilters) {
+    EXPECT_EQ(detectionFilterOf(0.0f), F::Bass);
+    EXPECT_EQ(detectionFilterOf(2.0f), F::Umit);
+    EXPECT_EQ(detectionFilterOf(5.0f), F::Hoch);
+    EXPECT_FALSE(isHighFilter(2.0f));
+    EXPECT_TRUE(isHighFilter(3.0f));
+}
+
+constexpr int kWhite = 31;
+
+class PitchDetection : public ::testing::Test {
+protected:
+    HeadlessPlatform platform;
+    AppState app{platform};
+
+    void SetUp() override {
+        app.canvas.setTextColours(0, kWhite);
+        app.canvas.clearScreen();
+    }
+
+    // A track whose work and filtered samples are both sample(k), k = 1..count, shown from its
+    // first sample in the F5 window.
+    void loadTrack(int rate, long count, const std::function<int(long)>& sample) {
+        WorkTrack& t = app.workTrack;
+        t.sampleRate = rate;
+        t.sampleCount = static_cast<std::int32_t>(count);
+        setDerivedSizes(app);
+        t.samples.assign(static_cast<std::size_t>(count) + 501, 0);
+        app.filteredTrack.samples.reset(-500, count + 500);
+        for (long k = 1; k <= count; ++k) {
+            const auto v = static_cast<std::int16_t>(sample(k));
+            t.samples[static_cast<std::size_t>(k)] = v;
+            app.filteredTrack.samples[k] = v;
+        }
+        app.view.startSample = 1;
+        app.view.lengthSamples = app.view.zoomF5;
+        app.trackLoaded = true;
+        computeNoteGrid(app);
+    }
+    void loadTone(int rate, double hz, double amplitude, double seconds = 2.0) {
+        loadTrack(rate, std::lround(seconds * rate), [=](long k) {
+            return static_cast<int>(std::lround(amplitude * std::sin(2 * M_PI * hz * (k - 1) / rate)));
+        });
+    }
+    void choose(F filter, int voiceRange) {
+        app.settings.detectionFilter = static_cast<float>(filter);
+        app.settings.voiceRange = voiceRange;
+        computeNoteGrid(app);
+    }
+    void drawNoteView() {
+        drawStaff(app);
+        analyseVisibleWindow(app);
+    }
+    int pixel(int x, int y) const { return app.canvas.getPixel(x, y); }
+
+    // The dot centres: the black pixels of the plot from x `fromX` on, from the top of the note
+    // view to the bottom of the position bar, without the marker's black edges.
+    struct Centre { int x, y; };
+    std::vector<Centre> dotCentres(int fromX = 26) const {
+        std::vector<Centre> out;
+        for (int x = fromX; x <= 800; ++x)
+            for (int y = 36; y <= 703; ++y) {
+                const bool markerEdge = (x == app.view.markerLeft || x == app.view.markerRight) &&
+                                        y >= 690 && y <= 701;
+                if (pixel(x, y) == 0 && !markerEdge) out.push_back({x, y});
+            }
+        return out;
+    }
+};
+
+TEST_F(PitchDetection, SineTonesAreDrawnOnTheRowsOfTheirNotes) {
+    struct Case {
+        const char* what;
+        int rate;
+        double hz;
+        F filter;
+        int voiceRange;
+        int calibration;
+        int row;         // nearest(2365 - 381 ln f) of the folded frequency
+        int spread;      // further rows below it that the interpolation's jitter reaches
+        double exactly;  // at least this share of the dots on `row` itself
+        int rampLow, rampHigh;
+    };
+    // Grey ramp 79..117, red 119..157 (folded up), blue 159..197 (folded down).
+    const Case cases[] = {
+        {"220 Hz, UMIT: the A3 line", 44100, 220, F::Umit, 0, 440, 310, 0, 1.0, 79, 117},
+        {"220 Hz, UMIT at 96 kHz", 96000, 220, F::Umit, 0, 440, 310, 0, 1.0, 79, 117},
+        {"220 Hz, HMIT, low position", 44100, 220, F::Hmit, 1, 440, 420, 0, 1.0, 79, 117},
+        {"55 Hz, BASS, low position: red on A2", 44100, 55, F::Bass, 1, 440, 420, 0, 1.0, 119, 157},
+        {"659 Hz, FRAU, low position: blue on E4", 44100, 659, F::Frau, 1, 440, 266, 2, 0.8, 159,
+         197},
+        {"659 Hz, FRAU at 96 kHz", 96000, 659, F::Frau, 1, 440, 266, 0, 1.0, 159, 197},
+        {"430 Hz with A = 430, HOCH: the line labelled A4", 44100, 430, F::Hoch, 0, 430, 310, 1, 0.4,
+         79, 117},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        app.settings.calibrationHz = static_cast<std::int16_t>(k.calibration);
+        loadTone(k.rate, k.hz, 10000);
+        choose(k.filter, k.voiceRange);
+        // 60 periods, so that the dots stand about 13 pixels apart and each shows its centre.
+        app.view.lengthSamples = static_cast<std::int32_t>(std::lround(60 * k.rate / k.hz));
+        drawNoteView();
+        std::vector<Centre> centres = dotCentres();
+        // The window's first crossing is measured from its start and may stray.
+        ASSERT_FALSE(centres.empty());
+        centres.erase(centres.begin());
+        // About 58 more crossings lie in the examined part; on a note line one centre in four
+        // may fall on a pixel of the dotted line.
+        EXPECT_GE(centres.size(), 40u);
+        std::map<int, int> rows;
+        for (const Centre& c : centres) ++rows[c.y];
+        ASSERT_FALSE(rows.empty());
+        EXPECT_GE(rows.begin()->first, k.row);
+        EXPECT_LE(rows.rbegin()->first, k.row + k.spread);
+        EXPECT_GE(rows[k.row], k.exactly * static_cast<double>(centres.size()));
+        // The 3 x 5 box around each centre has the colour of its ramp, but where the dotted
+        // semitone line crosses it.
+        for (const Centre& c : centres)
+            for (int y = c.y - 2; y <= c.y + 2; ++y)
+                for (int x = c.x - 1; x <= c.x + 1; ++x) {
+                    const int colour = pixel(x, y);
+                    if ((x == c.x && y == c.y) || colour == 57) continue;
+                    ASSERT_GE(colour, k.rampLow) << "dot at " << c.x << "," << c.y;
+                    ASSERT_LE(colour, k.rampHigh) << "dot at " << c.x << "," << c.y;
+                }
+    }
+}
+
+TEST_F(PitchDetection, AnOffsetLevelStillMeasuresThePeriod) {
+    // The crossings are taken at noteOffset times the filtered envelope, which decays between
+    // the peaks; the period stays that of the tone, within a row either side at the larger
+    // offsets.
+    struct Case { float offset; int lowest, highest; };
+    const Case cases[] = {{0.33f, 310, 310}, {-0.34f, 310, 310}, {0.66f, 309, 311}, {-0.67f, 309, 311}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "noteOffset " << k.offset);
+        SetUp();
+        loadTone(44100, 220, 10000);
+        choose(F::Umit, 0);
+        app.settings.noteOffset = k.offset;
+        app.filteredEnvelope = 0;
+        app.view.lengthSamples = std::lround(60 * 44100 / 220.0);
+        drawNoteView();
+        std::vector<Centre> centres = dotCentres();
+        ASSERT_FALSE(centres.empty());
+        centres.erase(centres.begin());
+        EXPECT_GE(centres.size(), 40u);
+        for (const Centre& c : centres) {
+            EXPECT_GE(c.y, k.lowest) << "x " << c.x;
+            EXPECT_LE(c.y, k.highest) << "x " << c.x;
+        }
+    }
+}
+
+TEST_F(PitchDetection, NoDotsOutsideTheBandForQuietNotesOrBelowTheStaff) {
+    struct Case { const char* what; double hz; double amplitude; F filter; int voiceRange; int calibration; };
+    const Case cases[] = {
+        {"659 Hz is above UMIT's band", 659, 10000, F::Umit, 1, 440},
+        {"a 430 Hz tone measures 440 Hz with A = 430, above UMIT's 420", 430, 10000, F::Umit, 0, 430},
+        {"workPeak stays below 1000", 220, 900, F::Umit, 0, 440},
+        {"60 Hz in the high position would fall on the position bar", 60, 10000, F::Umit, -1, 440},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetUp();
+        app.settings.calibrationHz = static_cast<std::int16_t>(k.calibration);
+        loadTone(44100, k.hz, k.amplitude);
+        choose(k.filter, k.voiceRange);
+        drawNoteView();
+        EXPECT_TRUE(dotCentres().empty()) << dotCentres().size() << " dots, the first at "
+                                          << dotCentres()[0].x << "," << dotCentres()[0].y;
+        // The waveform is drawn all the same.
+        int grey = 0;
+        for (int x = 26; x <= 800; ++x)
+            for (int y = 197; y <= 509; ++y) grey += pixel(x, y) == 7;
+        EXPECT_GT(grey, 774);
+    }
+}
+
+TEST_F(PitchDetection, DottedSemitoneLinesPassThroughTheDots) {
+    loadTone(44100, 220, 10000);
+    choose(F::Umit, 0);
+    drawNoteView();
+    // The dots of 220 Hz sit on the A3 line (y 310); one pixel in four of it, from x 29 on,
+    // is dotted over them in colour 57.
+    int dotted = 0;
+    for (int x = 29; x <= 797; x += 4) {
+        EXPECT_EQ(pixel(x, 310), 57) << "x " << x;
+        dotted += pixel(x, 309) != 1 && pixel(x, 309) != kWhite;  // a dot's box around it
+    }
+    EXPECT_GT(dotted, 150);
+}
+
+// The waveform cloud, on a window of 1548 samples: sample i lies at x = nearest(i / 2 + 26).
+class PitchDetectionWaveform : public PitchDetection {
+protected:
+    static constexpr long kLength = 1548;
+    void SetUp() override {
+        PitchDetection::SetUp();
+        // Work samples -2309 (y 353 - trunc(-10.995) = 363), filtered +2309 (y 343, only drawn
+        // in the detail view); from window sample 1450 on, past the last examined one, work
+        // samples +4200 (y 333).
+        loadTrack(44100, 20000, [](long k) { return k - 1 >= 1450 ? 4200 : -2309; });
+        for (long k = 1; k <= 20000; ++k) app.filteredTrack.samples[k] = 2309;
+        app.view.lengthSamples = kLength;
+    }
+};
+
+TEST_F(PitchDetectionWaveform, GreyOnWhiteDarkerInsideCommittedStretches) {
+    // Committed: absolute samples 6 to 401, so window samples 6..399 lie strictly inside.
+    app.undo.historyCount = 1;
+    app.undo.historyStart = {6};
+    app.undo.historyEnd = {401};
+    app.canvas.setPixel(300, 363, 5);  // not white: stays
+    analyseVisibleWindow(app);
+
+    EXPECT_EQ(pixel(26, 363), kWhite);  // the loop starts at sample 2
+    EXPECT_EQ(pixel(27, 363), 7);
+    // Samples 3, 4, 5 share x 28 (27.5 and 28.5 round to even); 5 is not inside.
+    EXPECT_EQ(pixel(28, 363), 7);
+    EXPECT_EQ(pixel(29, 363), 25);   // sample 6 is the first one inside
+    EXPECT_EQ(pixel(226, 363), 25);  // sample 399 (x 225.5 -> 226) is the last one inside
+    EXPECT_EQ(pixel(227, 363), 7);
+    EXPECT_EQ(pixel(300, 363), 5);
+    EXPECT_EQ(pixel(750, 363), 7);  // sample 1449 is the last one examined
+    EXPECT_EQ(pixel(751, 363), kWhite);
+    for (int x = 0; x < Canvas::kWidth; ++x) {
+        ASSERT_EQ(pixel(x, 364), kWhite) << "x " << x;  // truncated toward zero, not floored
+        ASSERT_EQ(pixel(x, 333), kWhite) << "x " << x;  // the last 100 samples are not examined
+        ASSERT_EQ(pixel(x, 343), kWhite) << "x " << x;  // no filtered signal outside detail view
+    }
+}
+
+TEST_F(PitchDetectionWaveform, DetailViewAddsTheFilteredSignal) {
+    app.view.detailMode = true;
+    app.canvas.setPixel(300, 343, 5);
+    analyseVisibleWindow(app);
+    EXPECT_EQ(pixel(27, 343), 2);
+    EXPECT_EQ(pixel(300, 343), 2);
+    EXPECT_EQ(pixel(750, 343), 2);
+    EXPECT_EQ(pixel(751, 343), kWhite);
+    EXPECT_EQ(pixel(400, 363), 7);
+}
+
+TEST_F(PitchDetectionWaveform, OnlyWhitePixelsAreDrawnSoTheStaffStaysOnTop) {
+    drawStaff(app);
+    // The G3 line is a three-pixel box at y 353..355: a silent window leaves it as it is.
+    for (long k = 1; k <= 20000; ++k) app.workTrack.samples[static_cast<std::size_t>(k)] = 0;
+    analyseVisibleWindow(app);
+    for (int x = 26; x <= 800; ++x) ASSERT_EQ(pixel(x, 353), 1) << "x " << x;
+}
+
+TEST_F(PitchDetectionWaveform, RefreshesTheWindowBuffersAndCarriesTheEnvelopeOver) {
+    app.view.startSample = 101;
+    app.workTrack.samples[101] = 1234;
+    app.workTrack.samples[101 + kLength] = -4321;
+    app.filteredTrack.samples[101 + kLength] = 77;
+    analyseVisibleWindow(app);
+    EXPECT_EQ(app.windows.sourceWindow[0], 1234);
+    EXPECT_EQ(app.windows.sourceWindow[1], -2309);
+    EXPECT_EQ(app.windows.sourceWindow[kLength], -4321);
+    EXPECT_EQ(app.windows.filteredWindow[0], 2309);
+    EXPECT_EQ(app.windows.filteredWindow[kLength], 77);
+    // Each examined sample: max(envelope, 2309), then times 0.997: nearest(2302.07) = 2302.
+    EXPECT_EQ(app.filteredEnvelope, 2302);
+}
+
+TEST_F(PitchDetection, WithoutAFilteredTrackNothingIsMeasured) {
+    loadTone(44100, 220, 10000);
+    app.filteredTrack.samples.reset(0, -1);
+    analyseVisibleWindow(app);
+    EXPECT_EQ(pixel(400, 353), kWhite);
+    EXPECT_EQ(pixel(29, 310), 57);  // the semitone lines are still drawn
+}
+
+}  // namespace
+}  // namespace melo
