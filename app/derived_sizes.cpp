@@ -1,5 +1,6 @@
 #include "app/derived_sizes.h"
 
+#include "analysis/detection_filter.h"
 #include "analysis/note_grid.h"
 #include "app/app_state.h"
 #include "platform/rounding.h"
@@ -25,6 +26,7 @@ void setDerivedSizes(AppState& app) {
     app.detectionKernel.halfLength = static_cast<std::int16_t>(nearestRatio(rate * 160, 44100));
     app.detectionKernel.span = static_cast<std::int16_t>(2 * app.detectionKernel.halfLength);
     app.settings.detectionFilter = 2.0f;
+    designDetectionKernel(app);
 
     const long last = v.zoomF10 + 2000;
     app.windows.sourceWindow.reset(-2000, last);

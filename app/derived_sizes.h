@@ -8,8 +8,8 @@ struct AppState;
 // The undo depth: 21 steps, or 10 with less than 54 MB of available memory.
 void setUndoDepth(AppState& app);
 
-// The zoom lengths, the detection kernel's length, the window buffers and the blend length,
-// all from workTrack.sampleRate (which has passed its check).
+// The zoom lengths, the detection kernel (filter UMIT), the window buffers, the blend length
+// and the note grid, all from workTrack.sampleRate (which has passed its check).
 void setDerivedSizes(AppState& app);
 
 }  // namespace melo

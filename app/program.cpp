@@ -1,7 +1,7 @@
 #include "app/program.h"
 
 #include "app/app_state.h"
-#include "app/messages.h"
+#include "app/main_loop.h"
 #include "app/program_exit.h"
 #include "app/startup.h"
 
@@ -11,11 +11,7 @@ int runProgram(Platform& platform) {
     AppState app(platform);
     try {
         runStartup(app);
-        // The main screen stays until the window is closed.
-        for (;;) {
-            platform.sleepMs(15);
-            if (platform.readKey() == kCloseKey) confirmExit(app);
-        }
+        runMainLoop(app);
     } catch (const ProgramExit& exit) {
         return exit.exitCode;
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "analysis/filtering_pass.h"
 #include "analysis/note_grid.h"
 #include "app/app_state.h"
 #include "app/cursor_shape.h"
@@ -209,6 +210,10 @@ void runStartup(AppState& app) {
     drainKeyboard(p);
     app.view.startSample = 1;
     redrawScreen(app);
+    setCursorShape(app, CursorShape::Wait);
+    app.filteredTrack.passMode = 0;
+    runFilteringPass(app);
+    setCursorShape(app, CursorShape::Normal);
     p.sleepMs(10);
     app.view.startSample = 1;
     redrawScreen(app);

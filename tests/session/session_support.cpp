@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "app/program_exit.h"
+#include "app/main_loop.h"
 #include "app/startup.h"
 
 namespace melo::session {
@@ -96,6 +97,18 @@ void Session::runStartup() {
     app = std::make_unique<AppState>(platform);
     try {
         melo::runStartup(*app);
+    } catch (const ProgramExit& exit) {
+        exitCode = exit.exitCode;
+    }
+    endUs = platform.elapsedUs();
+}
+
+void Session::runStartupAndMainLoop(const std::function<void(AppState&)>& prepare) {
+    app = std::make_unique<AppState>(platform);
+    try {
+        melo::runStartup(*app);
+        if (prepare) prepare(*app);
+        melo::runMainLoop(*app);
     } catch (const ProgramExit& exit) {
         exitCode = exit.exitCode;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ public:
     void passWelcomeAt(std::int64_t ms);
     // Runs start-up until it returns or the program ends.
     void runStartup();
+    // Runs start-up, lets `prepare` change the state, then runs the main loop until the
+    // program ends (the script must end it, e.g. with the close button).
+    void runStartupAndMainLoop(const std::function<void(AppState&)>& prepare = {});
     // Runs the whole program as the real one runs.
     int runProgram();
     std::string settingsFileText() const;

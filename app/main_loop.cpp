@@ -1,0 +1,546 @@
+#include "app/main_loop.h"
+
+#include <cmath>
+#include <string>
+
+#include "analysis/detection_filter.h"
+#include "analysis/filtering_pass.h"
+#include "analysis/note_grid.h"
+#include "app/app_state.h"
+#include "app/cursor_shape.h"
+#include "app/messages.h"
+#include "app/program_exit.h"
+#include "audio/accompaniment.h"
+#include "display/buttons.h"
+#include "display/controls_panel.h"
+#include "display/filter_panel.h"
+#include "display/position_bar.h"
+#include "display/redraw_screen.h"
+#include "help/help_pages.h"
+#include "platform/cp437.h"
+#include "platform/rounding.h"
+#include "platform/wait.h"
+
+namespace melo {
+
+using namespace literals;
+
+namespace {
+
+// --- Common steps -------------------------------------------------------------------------
+
+void pollPointer(AppState& app) {
+    const PointerState p = app.platform.pointer();
+    app.input.mouseX = p.x;
+    app.input.mouseY = p.y;
+    app.input.mouseButtons = p.buttons;
+    app.input.wheel = p.wheel;
+}
+
+bool ctrlHeld(AppState& app) { return app.platform.keyHeld(scan::Ctrl); }
+bool shiftHeld(AppState& app) {
+    return app.platform.keyHeld(scan::LShift) || app.platform.keyHeld(scan::RShift);
+}
+
+// The rendered draft is forgotten; nothing is written.
+void dropDraft(AppState& app) {
+    app.editDraft.exists = 0;
+    app.editDraft.lineEnd = 0;
+}
+
+void partialRedraw(AppState& app) {
+    app.view.partialRedraw = true;
+    redrawScreen(app);
+    app.view.partialRedraw = false;
+}
+
+void fullRedraw(AppState& app) { redrawScreen(app); }
+
+void clampToEnd(AppState& app, bool blink) {
+    ViewState& v = app.view;
+    if (v.startSample + v.lengthSamples > app.workTrack.sampleCount + 1) {
+        if (blink) setCursorShape(app, CursorShape::NoEntryBlink);
+        v.startSample = app.workTrack.sampleCount + 1 - v.lengthSamples;
+    }
+}
+
+void clampToStart(AppState& app, bool blink) {
+    if (app.view.startSample < 1) {
+        if (blink) setCursorShape(app, CursorShape::NoEntryBlink);
+        app.view.startSample = 1;
+    }
+}
+
+void waitForRelease(AppState& app, int pollMs = 10) {
+    while (app.platform.pointer().buttons != 0) app.platform.sleepMs(pollMs);
+}
+
+// Waits `ms` in steps of `stepMs`, never cut short.
+void waitInSteps(AppState& app, int ms, int stepMs) {
+    for (int waited = 0; waited < ms; waited += stepMs) app.platform.sleepMs(stepMs);
+}
+
+// A changed setting renders a waiting draft again. Drafts come with the editing tools.
+void rerender(AppState& app) { (void)app; }
+
+// --- Navigation ---------------------------------------------------------------------------
+
+// Pages (0.87) or steps (0.42) the window forward (+) or back (-).
+void moveWindow(AppState& app, double fraction) {
+    dropDraft(app);
+    drawButton(app, Button::Speichern);
+    ViewState& v = app.view;
+    v.startSample = static_cast<std::int32_t>(roundHalfEven(v.startSample + v.lengthSamples * fraction));
+    if (fraction > 0)
+        clampToEnd(app, true);
+    else
+        clampToStart(app, true);
+    partialRedraw(app);
+}
+
+// The window length a zoom key asks for: its own length, or for F8 to F10 the last of its
+// candidates that is shorter than the track (the length stays when none is).
+std::int32_t zoomTarget(const AppState& app, int key) {
+    const ViewState& v = app.view;
+    const std::int32_t candidates[] = {v.zoomF7, v.zoomF8, v.zoomF9, v.zoomF10};
+    switch (key) {
+        case scan::F1 + 4: return v.zoomF5;
+        case scan::F1 + 5: return v.zoomF6;
+        case scan::F1 + 6: return v.zoomF7;
+        default: break;
+    }
+    const int count = key - (scan::F1 + 5);  // F8: 2 candidates, F9: 3, F10: 4
+    std::int32_t target = v.lengthSamples;
+    for (int i = 0; i < count; ++i)
+        if (candidates[i] < app.workTrack.sampleCount) target = candidates[i];
+    return target;
+}
+
+void zoom(AppState& app, int key) {
+    const std::int32_t target = zoomTarget(app, key);
+    // With a draft waiting only a zoom that keeps the length is allowed.
+    if (app.editDraft.exists && target != app.view.lengthSamples) {
+        showZoomRefusedNotice(app);
+        return;
+    }
+    app.view.lengthSamples = target;
+    clampToEnd(app, false);
+    partialRedraw(app);
+}
+
+void showDetailView(AppState& app) {
+    ViewState& v = app.view;
+    v.savedLength = v.lengthSamples;
+    v.lengthSamples = v.zoomDetail;
+    clampToEnd(app, false);
+    v.detailMode = true;
+    fullRedraw(app);
+    v.detailMode = false;
+    waitInSteps(app, 4000, 20);
+    waitMs(app.platform, 14000);
+    // The key that ended the wait must not act as well.
+    drainKeyboard(app.platform);
+    v.lengthSamples = v.savedLength;
+    fullRedraw(app);
+}
+
+void scrollByWheel(AppState& app) {
+    InputState& in = app.input;
+    const int threshold = app.editDraft.exists ? 4 : 0;
+    const int d = in.wheel - in.lastWheel;
+    if (std::abs(d) <= threshold) return;
+    if (in.mouseX < 27 || in.mouseX > 799 || in.mouseY < 41 || in.mouseY > 702) return;
+    dropDraft(app);
+    drawButton(app, Button::Speichern);
+    ViewState& v = app.view;
+    const double factor = ctrlHeld(app) ? 0.1 : 0.017;
+    v.startSample += static_cast<std::int32_t>(roundHalfEven(v.lengthSamples * d * factor));
+    in.lastWheel = in.wheel;
+    if (v.startSample + v.lengthSamples > app.workTrack.sampleCount + 1) {
+        setCursorShape(app, CursorShape::NoEntryBlink);
+        v.startSample = app.workTrack.sampleCount - v.lengthSamples;
+    }
+    if (v.startSample < 1) {
+        setCursorShape(app, CursorShape::NoEntryBlink);
+        v.startSample = 1;
+    }
+    partialRedraw(app);
+}
+
+// --- Settings -----------------------------------------------------------------------------
+
+void stepNoteOffset(AppState& app) {
+    float& offset = app.settings.noteOffset;
+    offset += 0.33f;
+    if (offset > 0.67f) offset = -0.67f;
+    if (offset > -0.12f && offset < 0.12f) offset = 0.0f;
+    partialRedraw(app);
+    waitInSteps(app, 250, 5);
+}
+
+void recomputeFilteredTrack(AppState& app) {
+    const std::int32_t start = app.view.startSample;
+    app.filteredTrack.passMode = 2;
+    runFilteringPass(app);
+    app.view.startSample = start;
+    fullRedraw(app);
+}
+
+void selectTool(AppState& app, EditTool tool) {
+    if (app.settings.tool == tool) {
+        // A short blink of all four buttons shows the click on the chosen one.
+        app.settings.tool = EditTool::None;
+        drawToolButtons(app);
+        app.platform.sleepMs(45);
+    }
+    app.settings.tool = tool;
+    dropDraft(app);
+    fullRedraw(app);
+}
+
+void changeVolume(AppState& app, float& v) {
+    if (app.input.mouseButtons & kLeftButton) {
+        if (v > 0) {
+            if (v < 0.3f) v -= 0.02f;
+            v *= 0.85f;
+            if (v < 0) v = 0;
+        }
+    } else if (v < 1) {
+        if (v < 0.3f) v += 0.02f;
+        v *= 1.15f;
+        if (v > 1) v = 1;
+    }
+    drawVolumeKnobs(app);
+}
+
+void changeCalibration(AppState& app) {
+    std::int16_t& hz = app.settings.calibrationHz;
+    const bool right = (app.input.mouseButtons & kLeftButton) == 0;
+    const auto step = [&](int by) {
+        if (right && hz < 520) hz = static_cast<std::int16_t>(hz + by);
+        if (!right && hz > 360) hz = static_cast<std::int16_t>(hz - by);
+    };
+    step(1);
+    if (ctrlHeld(app)) step(4);
+    hz = static_cast<std::int16_t>(std::clamp<int>(hz, 360, 520));
+    fullRedraw(app);
+    waitInSteps(app, 50, 10);
+}
+
+// Each click steps the filter by one; the costly filtering pass runs once, 1.2 s after the
+// last click.
+void stepDetectionFilter(AppState& app) {
+    Platform& p = app.platform;
+    for (;;) {
+        float& filter = app.settings.detectionFilter;
+        filter += app.input.mouseX < kFilterPanelMiddle ? -1.0f : 1.0f;
+        if (filter < 0) filter = 5;
+        if (filter > 5) filter = 0;
+        drawFilterPanel(app);
+        waitForRelease(app, 21);
+        bool again = false;
+        const double deadline = p.clock() + 1.2;
+        while (p.clock() < deadline) {
+            p.sleepMs(10);
+            pollPointer(app);
+            if (app.input.mouseButtons != 0) {
+                again = true;
+                break;
+            }
+        }
+        if (!again) break;
+        fullRedraw(app);
+        waitInSteps(app, 80, 10);
+    }
+    drainKeyboard(p);
+    app.view.savedStart = app.view.startSample;
+    designDetectionKernel(app);
+    app.filteredTrack.passMode = 1;
+    runFilteringPass(app);
+    app.view.startSample = app.view.savedStart;
+    app.settings.voiceRange = defaultVoiceRange(static_cast<int>(app.settings.detectionFilter));
+    computeNoteGrid(app);
+    app.view.startSample = app.view.savedStart;
+    fullRedraw(app);
+    waitInSteps(app, 50, 10);
+    drainKeyboard(p);
+}
+
+void setVoiceRange(AppState& app, int range) {
+    app.settings.voiceRange = range;
+    computeNoteGrid(app);
+    fullRedraw(app);
+}
+
+void toggleSwitch(AppState& app, bool& value, bool dropsDraft) {
+    // Held longer than the cycle's wait the button would toggle twice.
+    waitForRelease(app);
+    value = !value;
+    if (dropsDraft) dropDraft(app);
+    fullRedraw(app);
+    if (!dropsDraft) rerender(app);
+}
+
+bool inside(int x, int y, int x1, int x2, int y1, int y2) { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
+
+}  // namespace
+
+// --- The click dispatcher -----------------------------------------------------------------
+
+void dispatchClick(AppState& app) {
+    InputState& in = app.input;
+    const int x = in.mouseX, y = in.mouseY;
+    ViewState& v = app.view;
+    if (in.arrowStep != 0) {
+        const double fraction = in.arrowStep > 0 ? 0.42 : -0.42;
+        in.arrowStep = 0;
+        moveWindow(app, fraction);
+        return;
+    }
+    if (x > v.markerLeft && x < v.markerRight && y >= 678 && y <= 702) {
+        // The draft was rendered for the old position: it must not be kept at the new one.
+        dropDraft(app);
+        drawButton(app, Button::Speichern);
+        dragWindowMarker(app);
+    } else if (inside(x, y, 846, 897, 6, 34)) {
+        // INFO: the information page comes with the help pages.
+    } else if (inside(x, y, 847, 933, 59, 76)) {
+        waitForRelease(app);  // one slow click must not undo twice
+        dropDraft(app);
+        // UNDO: undoing comes with the undo store.
+    } else if (inside(x, y, 847, 933, 83, 100)) {
+        // SPEICHERN: only with a draft, which comes with the editing tools.
+    } else if (inside(x, y, 847, 933, 114, 132)) {
+        // SAVE: only with unsaved changes, which come with the editing tools.
+    } else if (inside(x, y, 847, 933, 163, 180)) {
+        selectTool(app, EditTool::Shift);
+    } else if (inside(x, y, 847, 933, 187, 205)) {
+        selectTool(app, EditTool::Vibrato);
+    } else if (inside(x, y, 847, 933, 211, 229)) {
+        selectTool(app, EditTool::Tune);
+    } else if (inside(x, y, 847, 933, 235, 253)) {
+        selectTool(app, EditTool::Detune);
+    } else if (inside(x, y, 847, 933, 275, 293)) {
+        toggleSwitch(app, app.settings.korrektur, false);
+    } else if (inside(x, y, 848, 885, 298, 316)) {
+        toggleSwitch(app, app.settings.tol, false);
+    } else if (inside(x, y, 897, 934, 298, 316)) {
+        toggleSwitch(app, app.settings.bas, false);
+    } else if (inside(x, y, 848, 885, 322, 342)) {
+        toggleSwitch(app, app.settings.lei, true);
+    } else if (inside(x, y, 897, 934, 322, 342)) {
+        app.platform.sleepMs(20);
+        waitForRelease(app);
+        app.settings.flatLimit = (app.settings.flatLimit == 0 || app.settings.flatLimit == 190) ? 380 : 190;
+        fullRedraw(app);
+        rerender(app);
+    } else if (inside(x, y, 853, 883, 379, 409)) {
+        app.preview.source = 1;
+        // PLAY: the audition comes with the preview player.
+    } else if (inside(x, y, 900, 931, 379, 409)) {
+        // PLAY of the draft: only with a draft.
+    } else if (inside(x, y, 900, 931, 428, 471)) {
+        // Only a loaded accompaniment of (nearly) the work track's length has a volume.
+        if (!app.accompaniment.path.empty() &&
+            std::fabs(app.workTrack.durationMs - app.accompaniment.durationMs) < 201)
+            changeVolume(app, app.settings.accompVolume);
+    } else if (inside(x, y, 853, 884, 428, 471)) {
+        changeVolume(app, app.settings.soloVolume);
+    } else if (inside(x, y, 900, 932, 562, 591)) {
+        moveWindow(app, 0.87);
+    } else if (inside(x, y, 851, 880, 562, 591)) {
+        moveWindow(app, -0.87);
+    } else if (inside(x, y, 903, 932, 603, 632)) {
+        moveWindow(app, 0.42);
+    } else if (inside(x, y, 851, 880, 603, 632)) {
+        moveWindow(app, -0.42);
+    } else if (inside(x, y, 804, 823, 650, 667)) {
+        setVoiceRange(app, -1);
+    } else if (inside(x, y, 804, 823, 668, 684)) {
+        setVoiceRange(app, 0);
+    } else if (x >= 804 && x <= 823 && y >= 685) {
+        setVoiceRange(app, 1);
+    } else if (inside(x, y, 843, 938, 508, 532)) {
+        stepDetectionFilter(app);
+    } else if (inside(x, y, 847, 933, 650, 668)) {
+        changeCalibration(app);
+    } else if (inside(x, y, 902, 933, 6, 34)) {
+        confirmExit(app);
+    }
+}
+
+// --- Cycle and idle pass ------------------------------------------------------------------
+
+namespace {
+
+// The window was closed while an action ran: the program ends at once, unless edits would
+// be lost; then the user is asked.
+void closedDuringAction(AppState& app, bool clearFirst) {
+    if (app.unsavedChanges == 1) {
+        confirmExit(app);
+        return;
+    }
+    if (clearFirst) app.canvas.clearScreen();
+    endProgram(app);
+}
+
+// Sets the click position of a key that acts as a button.
+bool clickAt(AppState& app, int x, int y) {
+    app.input.mouseX = x;
+    app.input.mouseY = y;
+    dispatchClick(app);
+    return true;
+}
+
+}  // namespace
+
+void runCycle(AppState& app) {
+    Platform& p = app.platform;
+    app.view.partialRedraw = false;
+    app.input.lastKey = p.readKey();
+    if (app.input.lastKey == kCloseKey) {
+        closedDuringAction(app, true);
+        return;
+    }
+    if (!app.input.lastKey.empty()) return;  // a key typed while the last action ran
+
+    pollPointer(app);
+    const double pressed = p.clock();
+    while (app.input.mouseButtons != 0 && p.clock() - pressed < 0.2) {
+        pollPointer(app);
+        p.sleepMs(21);
+    }
+    if (p.readKey() == kCloseKey) closedDuringAction(app, false);
+
+    app.input.mouseButtons = 0;
+    app.view.nextIdleRedraw = p.clock() + app.view.idleRedrawInterval;
+    while (!runIdlePass(app)) {
+    }
+}
+
+bool runIdlePass(AppState& app) {
+    Platform& p = app.platform;
+    InputState& in = app.input;
+    p.sleepMs(15);
+    pollPointer(app);
+
+    const std::int32_t wheelBefore = in.lastWheel;
+    scrollByWheel(app);
+    if (in.lastWheel != wheelBefore) return false;
+
+    pollPointer(app);
+    if (in.mouseX > -1 && in.mouseButtons != 0) {
+        dispatchClick(app);
+        return true;
+    }
+
+    in.lastKey = p.readKey();
+    for (int i = 0; i < 15 && p.keyAvailable(); ++i) p.readKey();
+    if (in.lastKey == kCloseKey) confirmExit(app);
+
+    const std::string& key = in.lastKey;
+    const bool ctrl = ctrlHeld(app);
+    const auto held = [&](int code) { return p.keyHeld(code); };
+
+    if (key == "\r" && app.editDraft.exists) {
+        // SPEICHERN: keeping a draft comes with the editing tools.
+        return false;
+    }
+    if (key == " " && !ctrl) return clickAt(app, 860, 390);
+    if (held(scan::F1 + 1)) {
+        stepNoteOffset(app);
+        return false;
+    }
+    if (key == " " && ctrl) return clickAt(app, 910, 390);
+    if (held(scan::F) && ctrl) {
+        recomputeFilteredTrack(app);
+        return false;
+    }
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '9' && app.settings.tool == EditTool::Detune) {
+        // DETUNE with a digit: comes with the editing tools.
+        return false;
+    }
+    if (held(scan::Home)) {
+        dropDraft(app);
+        app.view.startSample = 1;
+        partialRedraw(app);
+        return false;
+    }
+    if (held(scan::End)) {
+        dropDraft(app);
+        app.view.startSample = app.workTrack.sampleCount - app.view.lengthSamples;
+        partialRedraw(app);
+        return false;
+    }
+    for (const auto& [code, fraction] : {std::pair{scan::PageUp, 0.87}, {scan::PageDown, -0.87}}) {
+        if (!held(code)) continue;
+        const double until = p.clock() + 0.09;
+        while (held(code) && p.clock() < until) p.sleepMs(10);
+        moveWindow(app, fraction);
+        return true;
+    }
+    if (held(scan::F1 + 4) && ctrl) {
+        showDetailView(app);
+        return false;
+    }
+    for (int code = scan::F1 + 4; code <= scan::F10; ++code) {  // F5 .. F10
+        if (held(code)) {
+            zoom(app, code);
+            return false;
+        }
+    }
+    if (held(scan::Backspace)) {
+        dropDraft(app);
+        // UNDO: undoing comes with the undo store.
+        while (held(scan::Backspace)) {
+            p.sleepMs(10);
+            drainKeyboard(p);
+        }
+        return false;
+    }
+    if (held(scan::F1) && !held(scan::F1 + 1)) {
+        // The status help of the element under the pointer comes with the context help.
+        return false;
+    }
+    if (shiftHeld(app)) {
+        if (app.settings.tool != EditTool::Detune) {
+            dropDraft(app);
+            // Drawing a line comes with the editing tools.
+            return false;
+        }
+        app.messages.notice1 = "DETUNE ... BITTE EINE DER TASTEN  [1]  BIS  [9] drücken."_cp437;
+        app.messages.notice2 = "           Linienzeichnen mit SHIFT & Maus geht hier nicht."_cp437;
+        showFlashNotice(app);
+        return false;
+    }
+    if (held(scan::Esc) && app.editDraft.exists) {
+        dropDraft(app);
+        app.view.nextIdleRedraw = p.clock() - 1.0;
+        return false;
+    }
+    if (held(scan::F1 + 2)) {
+        app.helpTopic = 98;
+        showHelpPage(app);
+        waitMs(p, 1000);
+        loadAccompaniment(app);
+        return false;
+    }
+    in.arrowStep = 0;
+    if (held(scan::Right) || held(scan::Left)) {
+        in.arrowStep = held(scan::Right) ? 1 : -1;
+        p.sleepMs(30);
+        dispatchClick(app);
+        return true;
+    }
+    if (p.clock() > app.view.nextIdleRedraw) {
+        fullRedraw(app);
+        app.view.nextIdleRedraw = p.clock() + app.view.idleRedrawInterval;
+    }
+    return false;
+}
+
+void runMainLoop(AppState& app) {
+    for (;;) runCycle(app);
+}
+
+}  // namespace melo
