@@ -7,19 +7,12 @@
 
 #include "app/app_state.h"
 #include "platform/headless/headless_platform.h"
+#include "tests/display/panel_test_support.h"
 
 namespace melo {
 namespace {
 
-constexpr int kPanel = 148;
-constexpr int kFace = 113;
-
-struct Screen {
-    HeadlessPlatform platform;
-    AppState app{platform};
-    Canvas& c = app.canvas;
-    Screen() { c.fillBox(831, 0, 949, 703, kPanel); }
-};
+using namespace paneltest;
 
 // Black opaque cell text on the face: glyph pixels 0, every other pixel 113.
 ::testing::AssertionResult showsCellText(const Canvas& c, int row, int column,
