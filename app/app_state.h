@@ -131,6 +131,8 @@ struct PreviewFile {
     std::string path;
     std::int16_t source = 1;  // 1 the visible unedited stretch, 2 the draft
     float limiterGain = 1.8f;  // gain of the audition's limiter
+    double playEndTime = 0.0;  // clock time at which the running playback counts as finished
+    std::int32_t playCursorX = 0;  // x of the position line, 0 while none is drawn
 };
 
 struct InputState {

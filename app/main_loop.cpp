@@ -11,6 +11,8 @@
 #include "app/messages.h"
 #include "app/program_exit.h"
 #include "audio/accompaniment.h"
+#include "audio/preview_file.h"
+#include "audio/preview_playback.h"
 #include "display/buttons.h"
 #include "display/controls_panel.h"
 #include "display/filter_panel.h"
@@ -336,9 +338,15 @@ void dispatchClick(AppState& app) {
         rerender(app);
     } else if (inside(x, y, 853, 883, 379, 409)) {
         app.preview.source = 1;
-        // PLAY: the audition comes with the preview player.
+        writePreviewFile(app);
+        playPreview(app);
     } else if (inside(x, y, 900, 931, 379, 409)) {
         // PLAY of the draft: only with a draft.
+        if (app.editDraft.exists) {
+            app.preview.source = 2;
+            writePreviewFile(app);
+            playPreview(app);
+        }
     } else if (inside(x, y, 900, 931, 428, 471)) {
         // Only a loaded accompaniment of (nearly) the work track's length has a volume.
         if (!app.accompaniment.path.empty() &&

@@ -1,0 +1,18 @@
+// Playing the audition file with a moving position line over the note view.
+#pragma once
+
+namespace melo {
+
+struct AppState;
+
+// Plays the file at preview.path from its start and returns when it has ended or was stopped.
+// First the file's two size fields are set to its real length. The PLAY button of
+// preview.source shows its playing state meanwhile, and a dotted line (every fourth pixel,
+// y 40 to 632, the colours XOR 10) marks the position over the note view; the pixels under it
+// are put back exactly. Playback counts as finished at preview.playEndTime, the start plus the
+// length the player reports; it stops earlier on a click on the same button or on Space or
+// Esc held down, but only once 0.15 s have passed, so that the click or key that started it
+// cannot end it. A file the player cannot open has length 0: the button flashes once.
+void playPreview(AppState& app);
+
+}  // namespace melo
