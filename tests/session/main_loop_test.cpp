@@ -285,3 +285,28 @@ TEST(MainLoop, ShiftWithDetuneShowsItsNotice) {
 
 }  // namespace
 }  // namespace melo::session
+
+namespace melo::session {
+namespace {
+
+// The main screen as shown, at the rectangles and colours of the right panel.
+TEST(MainLoop, TheShownPanelFollowsTheSettings) {
+    Loop l;
+    l.s.snapshotAt(Loop::kStart);                  // as started: TUNE chosen, KORREKTUR on
+    l.click(Loop::kStart + 100, 890, 283);         // KORREKTUR off
+    l.s.snapshotAt(Loop::kStart + 1000);
+    l.run(Loop::kStart + 1500);
+    ASSERT_EQ(l.s.snapshots.size(), 2u);
+    const ShownFrame& before = l.s.snapshots[0];
+    const ShownFrame& after = l.s.snapshots[1];
+    const Rgb inner{97, 97, 97}, face{214, 214, 214}, black{0, 0, 0};
+    EXPECT_EQ(before.at(848, 210), inner);   // the active tool's inner outline (TUNE, x0 848, y0 210)
+    EXPECT_EQ(before.at(848, 162), face);    // SHIFT is not active: no inner outline
+    EXPECT_EQ(before.at(847, 297), black);   // TOL's outline while KORREKTUR is on
+    EXPECT_EQ(after.at(847, 297), inner);    // greyed (colour 23) once it is off
+    EXPECT_EQ(after.at(895, 321), inner);    // FLA too
+    EXPECT_EQ(after.at(847, 321), black);    // LEI does not depend on KORREKTUR
+}
+
+}  // namespace
+}  // namespace melo::session
