@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/text_util.h"
+#include "platform/cp437.h"
 
 namespace melo {
 
@@ -36,6 +37,24 @@ FoundFile lookUpInFolder(const std::string& folder, const std::string& name) {
     result.name = exact != matches.end() ? *exact : matches.front();
     result.realPath = folder + result.name;
     return result;
+}
+
+ChosenWavFile lookUpChosenWavFile(const std::string& chosen) {
+    ChosenWavFile result;
+    result.path = toUpperAscii(chosen);
+    std::string typedName = chosen.substr(folderOf(chosen).size());
+    if (!endsWith(result.path, ".WAV")) {
+        result.path += ".WAV";
+        typedName += ".WAV";
+    }
+    result.file = lookUpInFolder(folderOf(chosen), typedName);
+    return result;
+}
+
+bool ChosenWavFile::usable() const { return file.found && endsWith(path, toUpperAscii(file.name)); }
+
+std::string ChosenWavFile::missingLine() const {
+    return toCp437("Datei ...") + lastChars(toCp437(file.name), 9) + toCp437("nicht vorhanden oder nicht WAV.");
 }
 
 }  // namespace melo

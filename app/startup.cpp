@@ -15,7 +15,6 @@
 #include "app/messages.h"
 #include "app/program_exit.h"
 #include "app/temp_files.h"
-#include "app/text_util.h"
 #include "audio/accompaniment.h"
 #include "audio/file_dialog.h"
 #include "audio/media_player.h"
@@ -113,26 +112,18 @@ bool intakeWorkFile(AppState& app) {
         reportAndEnd(app, 12000, true);
     }
 
-    // The path is kept in capitals, with ".WAV" added when the name has no such ending; the
-    // name as it is on disk is what gets opened.
-    std::string path = toUpperAscii(chosen);
-    std::string typedName = chosen.substr(folderOf(chosen).size());
-    if (!endsWith(path, ".WAV")) {
-        path += ".WAV";
-        typedName += ".WAV";
-    }
-    const FoundFile found = lookUpInFolder(folderOf(chosen), typedName);
-    if (!found.found || !endsWith(path, toUpperAscii(found.name))) {
-        app.messages.line1 = "Datei ..."_cp437 + lastChars(toCp437(found.name), 9) +
-                             "nicht vorhanden oder nicht WAV."_cp437;
+    // The path is kept in capitals; the name as it is on disk is what gets opened.
+    const ChosenWavFile chosenFile = lookUpChosenWavFile(chosen);
+    if (!chosenFile.usable()) {
+        app.messages.line1 = chosenFile.missingLine();
         app.messages.line2.clear();
         app.messages.line3 = "Das Programm wird beendet."_cp437;
         reportAndEnd(app, 12000, true);
     }
 
     WorkTrack& track = app.workTrack;
-    track.path = path;
-    track.realPath = found.realPath;
+    track.path = chosenFile.path;
+    track.realPath = chosenFile.file.realPath;
     setCursorShape(app, CursorShape::Wait);
     mciOpen(app, track.realPath, kPlayerAlias);
     track.durationMs = static_cast<double>(mciCommand(app, "length", kPlayerAlias));

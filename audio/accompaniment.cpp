@@ -66,23 +66,15 @@ bool chooseAndLoad(AppState& app) {
         return false;
     }
 
-    std::string name = toUpperAscii(chosen);
-    std::string typedName = chosen.substr(folderOf(chosen).size());
-    if (!endsWith(name, ".WAV")) {
-        name += ".WAV";
-        typedName += ".WAV";
-    }
-    const FoundFile found = lookUpInFolder(folderOf(chosen), typedName);
-    if (!found.found || !endsWith(name, toUpperAscii(found.name))) {
-        setLines(app, "Datei ..."_cp437 + lastChars(toCp437(found.name), 9) +
-                          "nicht vorhanden oder nicht WAV."_cp437,
-                 "", "Man kann  mit F3  jederzeit eine Begleitmusik laden."_cp437);
+    const ChosenWavFile chosenFile = lookUpChosenWavFile(chosen);
+    if (!chosenFile.usable()) {
+        setLines(app, chosenFile.missingLine(), "", "Man kann  mit F3  jederzeit eine Begleitmusik laden."_cp437);
         report(app, 5000);
         return false;
     }
 
-    acc.path = name;
-    acc.realPath = found.realPath;
+    acc.path = chosenFile.path;
+    acc.realPath = chosenFile.file.realPath;
     mciOpen(app, acc.realPath, kPlayerAlias);
     acc.durationMs = static_cast<double>(mciCommand(app, "len", kPlayerAlias));
     mciCommand(app, "aus", kPlayerAlias);

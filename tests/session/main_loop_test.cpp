@@ -7,32 +7,13 @@
 namespace melo::session {
 namespace {
 
-// A loaded track (30 s unless said otherwise) with the main loop running from about 5.1 s.
-struct Loop {
-    Session s;
-    static constexpr std::int64_t kStart = 6000;  // the main loop is idle from here on
-
-    explicit Loop(double seconds = 30.0) {
-        writeWav(s.musicFolder + "track.wav", {.seconds = seconds});
-        s.passWelcomeAt(1000);
-        s.platform.queueDialogAnswer(s.musicFolder + "track.wav");
-        s.keyAt(5000, scan::Esc);
-    }
-    void hold(std::int64_t at, std::int64_t forMs, int code) {
-        s.platform.schedule(TimelineEvent::keyDown(at, code));
-        s.platform.schedule(TimelineEvent::keyUp(at + forMs, code));
-    }
-    void click(std::int64_t at, int x, int y, int buttons = kLeftButton, std::int64_t forMs = 60) {
-        s.platform.schedule(TimelineEvent::pointerMove(at, x, y));
-        s.platform.schedule(TimelineEvent::buttonDown(at, buttons));
-        s.platform.schedule(TimelineEvent::buttonUp(at + forMs, buttons));
-    }
+// Every session ends by the close button; with nothing unsaved that ends the program with 0.
+struct Loop : LoopSession {
+    using LoopSession::LoopSession;
     void run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare = {}) {
-        s.platform.schedule(TimelineEvent::close(closeAt));
-        s.runStartupAndMainLoop(prepare);
+        LoopSession::run(closeAt, prepare);
         ASSERT_EQ(s.exitCode, 0) << "the close button ends the program";
     }
-    AppState& app() { return *s.app; }
 };
 
 constexpr std::int32_t kWindow = 170914;

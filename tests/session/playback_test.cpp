@@ -126,31 +126,14 @@ namespace {
 
 // A loaded 30 s track with the main loop idle from 6 s on; its window of 170914 samples plays
 // for about 3.9 s.
-struct Loop {
-    Session s;
-    static constexpr std::int64_t kStart = 6000;
-
-    Loop() {
-        writeWav(s.musicFolder + "track.wav", {.seconds = 30.0});
-        s.passWelcomeAt(1000);
-        s.platform.queueDialogAnswer(s.musicFolder + "track.wav");
-        s.keyAt(5000, scan::Esc);
-    }
-    void hold(std::int64_t at, std::int64_t forMs, int code) {
-        s.platform.schedule(TimelineEvent::keyDown(at, code));
-        s.platform.schedule(TimelineEvent::keyUp(at + forMs, code));
-    }
+struct Loop : LoopSession {
     void click(std::int64_t at, int x, int y, std::int64_t forMs = 60) {
-        s.platform.schedule(TimelineEvent::pointerMove(at, x, y));
-        s.platform.schedule(TimelineEvent::buttonDown(at, kLeftButton));
-        s.platform.schedule(TimelineEvent::buttonUp(at + forMs, kLeftButton));
+        LoopSession::click(at, x, y, kLeftButton, forMs);
     }
     void run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare = {}) {
-        s.platform.schedule(TimelineEvent::close(closeAt));
-        s.runStartupAndMainLoop(prepare);
+        LoopSession::run(closeAt, prepare);
         ASSERT_EQ(s.exitCode, 0);
     }
-    AppState& app() { return *s.app; }
     // The face of the left (x0 852) or right (899) PLAY button in snapshot n.
     int face(std::size_t n, int x0 = 852) const {
         return s.snapshots.at(n).pixels[380 * Canvas::kWidth + static_cast<std::size_t>(x0 + 5)];

@@ -129,4 +129,27 @@ std::string Session::settingsFileText() const {
     return text.str();
 }
 
+LoopSession::LoopSession(double seconds) {
+    writeWav(s.musicFolder + "track.wav", {.seconds = seconds});
+    s.passWelcomeAt(1000);
+    s.platform.queueDialogAnswer(s.musicFolder + "track.wav");
+    s.keyAt(5000, scan::Esc);
+}
+
+void LoopSession::hold(std::int64_t at, std::int64_t forMs, int code) {
+    s.platform.schedule(TimelineEvent::keyDown(at, code));
+    s.platform.schedule(TimelineEvent::keyUp(at + forMs, code));
+}
+
+void LoopSession::click(std::int64_t at, int x, int y, int buttons, std::int64_t forMs) {
+    s.platform.schedule(TimelineEvent::pointerMove(at, x, y));
+    s.platform.schedule(TimelineEvent::buttonDown(at, buttons));
+    s.platform.schedule(TimelineEvent::buttonUp(at + forMs, buttons));
+}
+
+void LoopSession::run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare) {
+    s.platform.schedule(TimelineEvent::close(closeAt));
+    s.runStartupAndMainLoop(prepare);
+}
+
 }  // namespace melo::session

@@ -57,4 +57,18 @@ public:
     std::vector<ShownFrame> snapshots;
 };
 
+// A loaded track (30 s unless said otherwise) with the main loop idle from kStart on; keys,
+// clicks and the close button at given times.
+struct LoopSession {
+    Session s;
+    static constexpr std::int64_t kStart = 6000;
+
+    explicit LoopSession(double seconds = 30.0);
+    void hold(std::int64_t at, std::int64_t forMs, int code);
+    void click(std::int64_t at, int x, int y, int buttons = kLeftButton, std::int64_t forMs = 60);
+    // Closes the window at `closeAt` and runs start-up and the main loop until the end.
+    void run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare = {});
+    AppState& app() { return *s.app; }
+};
+
 }  // namespace melo::session
