@@ -17,23 +17,6 @@
 namespace melo {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -45,8 +28,8 @@ TEST(PreviewSound, ThePlayedSamplesAreTheSamplesOfThePreviewFile) {
     test::TempFolder folder;
     const std::string played = folder.file("played.raw");
     // Read by SDL when the device opens, which is at the first play.
-    ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-    ScopedVariable output("SDL_DISKAUDIOFILE", played);
+    test::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    test::ScopedVariable output("SDL_DISKAUDIOFILE", played);
 
     // 0.4 s at 8000 Hz, mono: a ramp that is faded in and out over its whole length.
     AppState app(*platform);

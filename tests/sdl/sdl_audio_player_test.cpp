@@ -167,30 +167,13 @@ TEST(SilentAudioPlayer, LengthComesFromTheDeclaredSizeAndBadFilesDoNotOpen) {
     }
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(DeviceAudioPlayer, TheDeviceGetsTheFileSamplesAndThePositionReachesTheEnd) {
     test::TempFolder folder;
     const std::string samples = ramp(800);  // 100 ms
     folder.write("ramp.wav", test::wavFile(1, 1, 8000, 16, samples));
     const std::string played = folder.file("played.raw");
-    ScopedVariable driver("SDL_AUDIODRIVER", "disk");
-    ScopedVariable output("SDL_DISKAUDIOFILE", played);
+    test::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    test::ScopedVariable output("SDL_DISKAUDIOFILE", played);
     {
         SdlAudioPlayer player([] { return SDL_GetTicks() / 1000.0; });
         ASSERT_EQ(player.open(folder.file("ramp.wav")), 0);

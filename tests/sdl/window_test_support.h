@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -109,5 +110,23 @@ private:
 // A RIFF/WAVE file image: header, "fmt " and "data" chunks around `data`.
 std::string wavFile(int formatTag, int channels, int sampleRate, int bitsPerSample,
                     const std::string& data, std::uint32_t declaredDataBytes = 0xFFFFFFFF);
+
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 }  // namespace melo::test
