@@ -17,28 +17,6 @@ using namespace paneltest;
 
 
 
-// Whether the cells from (row, column) on show `text`: the font's glyph pixels in `ink`, all
-// other pixels in the face colour or, where the letters are shaded, in the shadow colour 18.
-::testing::AssertionResult showsCellText(const Canvas& c, int row, int column,
-                                         std::string_view text, int ink, bool shaded) {
-    Canvas glyphs;
-    glyphs.setTextColours(1, 0);
-    glyphs.locate(row, column);
-    glyphs.printAt(text);
-    const int x1 = 8 * (column - 1), y1 = 8 * (row - 1);
-    const int x2 = x1 + 8 * static_cast<int>(text.size()) - 1, y2 = y1 + 7;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) {
-            const int got = c.getPixel(x, y);
-            const bool ok = glyphs.getPixel(x, y) == 1 ? got == ink
-                                                       : got == kFace || (shaded && got == 18);
-            if (!ok)
-                return ::testing::AssertionFailure() << "\"" << text << "\": (" << x << "," << y
-                                                     << ") is " << got;
-        }
-    return ::testing::AssertionSuccess();
-}
-
 struct WideCase {
     Button button;
     int row;

@@ -15,26 +15,13 @@ namespace {
 
 using namespace paneltest;
 
-
-
-// Black cell text on the button face, shaded: glyph pixels 0, the others 113 or 18.
+// Black cell text on the button face, shaded: glyph pixels 0, the others 113 or 18, and
+// some of them 18.
 ::testing::AssertionResult showsShadedText(const Canvas& c, int row, int column,
                                            std::string_view text) {
-    Canvas glyphs;
-    glyphs.setTextColours(1, 0);
-    glyphs.locate(row, column);
-    glyphs.printAt(text);
+    if (auto shown = showsCellText(c, row, column, text, 0, true); !shown) return shown;
     const int x1 = 8 * (column - 1), y1 = 8 * (row - 1);
-    const int x2 = x1 + 8 * static_cast<int>(text.size()) - 1, y2 = y1 + 7;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) {
-            const int got = c.getPixel(x, y);
-            const bool ok = glyphs.getPixel(x, y) == 1 ? got == 0 : got == kFace || got == 18;
-            if (!ok)
-                return ::testing::AssertionFailure() << "\"" << text << "\": (" << x << "," << y
-                                                     << ") is " << got;
-        }
-    if (countColour(c, x1, y1, x2, y2, 18) == 0)
+    if (countColour(c, x1, y1, x1 + 8 * static_cast<int>(text.size()) - 1, y1 + 7, 18) == 0)
         return ::testing::AssertionFailure() << "\"" << text << "\" is not shaded";
     return ::testing::AssertionSuccess();
 }

@@ -15,22 +15,8 @@ namespace {
 using namespace paneltest;
 
 // Black opaque cell text on the face: glyph pixels 0, every other pixel 113.
-::testing::AssertionResult showsCellText(const Canvas& c, int row, int column,
-                                         std::string_view text) {
-    Canvas glyphs;
-    glyphs.setTextColours(1, 0);
-    glyphs.locate(row, column);
-    glyphs.printAt(text);
-    const int x1 = 8 * (column - 1), y1 = 8 * (row - 1);
-    const int x2 = x1 + 8 * static_cast<int>(text.size()) - 1, y2 = y1 + 7;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) {
-            const int got = c.getPixel(x, y), want = glyphs.getPixel(x, y) == 1 ? 0 : kFace;
-            if (got != want)
-                return ::testing::AssertionFailure() << "\"" << text << "\": (" << x << "," << y
-                                                     << ") is " << got << ", not " << want;
-        }
-    return ::testing::AssertionSuccess();
+::testing::AssertionResult showsCellText(const Canvas& c, int row, int column, std::string_view text) {
+    return paneltest::showsCellText(c, row, column, text, 0, false);
 }
 
 TEST(FilterPanel, ShowsTheNameOfTheDetectionFilter) {
