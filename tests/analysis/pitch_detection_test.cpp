@@ -14,6 +14,7 @@
 #include "app/derived_sizes.h"
 #include "display/note_view.h"
 #include "platform/headless/headless_platform.h"
+#include "tests/analysis/loaded_track.h"
 
 namespace melo {
 namespace {
@@ -98,21 +99,7 @@ protected:
     // A track whose work and filtered samples are both sample(k), k = 1..count, shown from its
     // first sample in the F5 window.
     void loadTrack(int rate, long count, const std::function<int(long)>& sample) {
-        WorkTrack& t = app.workTrack;
-        t.sampleRate = rate;
-        t.sampleCount = static_cast<std::int32_t>(count);
-        setDerivedSizes(app);
-        t.samples.assign(static_cast<std::size_t>(count) + 501, 0);
-        app.filteredTrack.samples.reset(-500, count + 500);
-        for (long k = 1; k <= count; ++k) {
-            const auto v = static_cast<std::int16_t>(sample(k));
-            t.samples[static_cast<std::size_t>(k)] = v;
-            app.filteredTrack.samples[k] = v;
-        }
-        app.view.startSample = 1;
-        app.view.lengthSamples = app.view.zoomF5;
-        app.trackLoaded = true;
-        computeNoteGrid(app);
+        test::loadTrack(app, rate, count, sample);
     }
     void loadTone(int rate, double hz, double amplitude, double seconds = 2.0) {
         loadTrack(rate, std::lround(seconds * rate), [=](long k) {

@@ -9,6 +9,7 @@
 #include "app/derived_sizes.h"
 #include "display/redraw_screen.h"
 #include "platform/headless/headless_platform.h"
+#include "tests/analysis/loaded_track.h"
 
 namespace melo {
 namespace {
@@ -21,23 +22,10 @@ protected:
     AppState app{platform};
     int pixel(int x, int y) const { return app.canvas.getPixel(x, y); }
 
-    void loadTone() {
-        constexpr long kCount = 441000;  // 10 s of 220 Hz
-        WorkTrack& t = app.workTrack;
-        t.sampleRate = 44100;
-        t.sampleCount = kCount;
-        setDerivedSizes(app);
-        t.samples.assign(kCount + 501, 0);
-        app.filteredTrack.samples.reset(-500, kCount + 500);
-        for (long k = 1; k <= kCount; ++k) {
-            const auto v = static_cast<std::int16_t>(std::lround(10000 * std::sin(2 * M_PI * 220 * (k - 1) / 44100.0)));
-            t.samples[static_cast<std::size_t>(k)] = v;
-            app.filteredTrack.samples[k] = v;
-        }
-        app.view.startSample = 1;
-        app.view.lengthSamples = app.view.zoomF5;
-        app.trackLoaded = true;
-        computeNoteGrid(app);
+    void loadTone() {  // 10 s of 220 Hz
+        test::loadTrack(app, 44100, 441000, [](long k) {
+            return static_cast<int>(std::lround(10000 * std::sin(2 * M_PI * 220 * (k - 1) / 44100.0)));
+        });
     }
 };
 

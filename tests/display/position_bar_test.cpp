@@ -11,6 +11,7 @@
 #include "app/derived_sizes.h"
 #include "display/note_view.h"
 #include "platform/headless/headless_platform.h"
+#include "tests/analysis/loaded_track.h"
 
 namespace melo {
 namespace {
@@ -71,21 +72,9 @@ protected:
         platform.setTimeLimitMs(60000);
         app.canvas.setTextColours(0, kWhite);
         app.canvas.clearScreen();
-        WorkTrack& t = app.workTrack;
-        t.sampleRate = 44100;
-        t.sampleCount = kCount;
-        setDerivedSizes(app);
-        t.samples.assign(kCount + 501, 0);
-        app.filteredTrack.samples.reset(-500, kCount + 500);
-        for (long k = 1; k <= kCount; ++k) {
-            const auto v = static_cast<std::int16_t>(std::lround(8000 * std::sin(2 * M_PI * 220 * k / 44100.0)));
-            t.samples[static_cast<std::size_t>(k)] = v;
-            app.filteredTrack.samples[k] = v;
-        }
-        app.view.startSample = 1;
-        app.view.lengthSamples = app.view.zoomF5;
-        app.trackLoaded = true;
-        computeNoteGrid(app);
+        test::loadTrack(app, 44100, kCount, [](long k) {
+            return static_cast<int>(std::lround(8000 * std::sin(2 * M_PI * 220 * k / 44100.0)));
+        });
     }
     // Press at x `fromX` now, the moves at their times (ms from now), release at `upMs`.
     void drag(int fromX, const std::vector<std::pair<int, int>>& moves, int upMs) {
