@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "platform/key_names.h"
+#include "platform/platform.h"
 
 namespace melo::sdl {
 namespace {
@@ -104,38 +106,17 @@ constexpr std::array<std::array<SDL_Scancode, 2>, 89> kSet1 = {{
     {SDL_SCANCODE_F12, kNone},                           // 88
 }};
 
-std::string extended(int code) { return std::string(1, '\0') + static_cast<char>(code); }
-
-// The extended code of a cursor-block key; the keypad keys type the same while Num Lock is
-// off (with it on they type digits, which arrive as text).
-int cursorCode(SDL_Scancode scancode, bool numLock) {
-    switch (scancode) {
-        case SDL_SCANCODE_HOME: return 71;
-        case SDL_SCANCODE_UP: return 72;
-        case SDL_SCANCODE_PAGEUP: return 73;
-        case SDL_SCANCODE_LEFT: return 75;
-        case SDL_SCANCODE_RIGHT: return 77;
-        case SDL_SCANCODE_END: return 79;
-        case SDL_SCANCODE_DOWN: return 80;
-        case SDL_SCANCODE_PAGEDOWN: return 81;
-        case SDL_SCANCODE_INSERT: return 82;
-        case SDL_SCANCODE_DELETE: return 83;
-        default: break;
+// The set-1 scan code an SDL key produces, and whether it is the keypad twin of a cursor key
+// (the second SDL key of its entry); 0 for keys without one.
+int set1CodeOf(SDL_Scancode scancode, bool& keypadTwin) {
+    if (scancode == kNone) return 0;
+    for (std::size_t code = 1; code < kSet1.size(); ++code) {
+        if (kSet1[code][0] == scancode || kSet1[code][1] == scancode) {
+            keypadTwin = kSet1[code][1] == scancode;
+            return static_cast<int>(code);
+        }
     }
-    if (numLock) return 0;
-    switch (scancode) {
-        case SDL_SCANCODE_KP_7: return 71;
-        case SDL_SCANCODE_KP_8: return 72;
-        case SDL_SCANCODE_KP_9: return 73;
-        case SDL_SCANCODE_KP_4: return 75;
-        case SDL_SCANCODE_KP_6: return 77;
-        case SDL_SCANCODE_KP_1: return 79;
-        case SDL_SCANCODE_KP_2: return 80;
-        case SDL_SCANCODE_KP_3: return 81;
-        case SDL_SCANCODE_KP_0: return 82;
-        case SDL_SCANCODE_KP_PERIOD: return 83;
-        default: return 0;
-    }
+    return 0;
 }
 
 // Length of the UTF-8 sequence starting with `lead` (1 for a stray byte).
@@ -154,19 +135,13 @@ std::array<SDL_Scancode, 2> sdlScancodesFor(int scanCode) {
 }
 
 std::string keyDownEntry(SDL_Scancode scancode, SDL_Keycode key, Uint16 modifiers) {
-    switch (scancode) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return "\r";
-        case SDL_SCANCODE_ESCAPE: return "\x1b";
-        case SDL_SCANCODE_BACKSPACE: return "\b";
-        case SDL_SCANCODE_TAB: return "\t";
-        case SDL_SCANCODE_F11: return extended(133);
-        case SDL_SCANCODE_F12: return extended(134);
-        default: break;
-    }
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10)
-        return extended(59 + (scancode - SDL_SCANCODE_F1));
-    if (const int code = cursorCode(scancode, (modifiers & KMOD_NUM) != 0)) return extended(code);
+    bool keypadTwin = false;
+    const int code = set1CodeOf(scancode, keypadTwin);
+    // With Num Lock on the keypad's cursor keys type digits, which arrive as text.
+    const bool keypadDigit = keypadTwin && code >= scan::Home && (modifiers & KMOD_NUM);
+    const std::string entry = keypadDigit ? std::string() : keyBufferEntry(code, false);
+    // Letters, digits and Space arrive as text; control characters and extended keys here.
+    if (entry.size() == 2 || (entry.size() == 1 && static_cast<unsigned char>(entry[0]) < 32)) return entry;
     // Ctrl with a letter types its control character (Ctrl+A is CHR(1)); SDL sends no text
     // for it. The letter is taken from the layout, so Ctrl+Z is Z on any keyboard.
     if ((modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z)
