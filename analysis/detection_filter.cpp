@@ -5,7 +5,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/rounding.h"
 
 // The rounding trick of the fast core needs each operation rounded to its own format, not to a

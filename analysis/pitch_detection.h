@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace melo {
 

@@ -1,8 +1,8 @@
 #include "app/program.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/main_loop.h"
-#include "app/program_exit.h"
+#include "state/program_exit.h"
 #include "app/startup.h"
 
 namespace melo {

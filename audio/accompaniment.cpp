@@ -3,10 +3,10 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/app_state.h"
-#include "app/file_lookup.h"
-#include "app/messages.h"
-#include "app/text_util.h"
+#include "state/app_state.h"
+#include "state/file_lookup.h"
+#include "display/messages.h"
+#include "state/text_util.h"
 #include "audio/accompaniment_header.h"
 #include "audio/file_dialog.h"
 #include "audio/media_player.h"

@@ -1,7 +1,7 @@
 #include "audio/file_dialog.h"
 
-#include "app/app_state.h"
-#include "app/text_util.h"
+#include "state/app_state.h"
+#include "state/text_util.h"
 
 namespace melo {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/text_util.h"
+#include "state/app_state.h"
+#include "state/text_util.h"
 
 namespace melo {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cmath>
 
-#include "app/app_state.h"
-#include "app/temp_files.h"
+#include "state/app_state.h"
+#include "state/temp_files.h"
 #include "audio/wav_format.h"
 #include "platform/rounding.h"
 #include "platform/wait.h"

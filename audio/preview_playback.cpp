@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "audio/media_player.h"
 #include "platform/wait.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/cp437.h"
 
 namespace melo {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "bench/test_picture.h"
 #include "display/palette.h"
 #include "platform/canvas.h"

@@ -1,7 +1,7 @@
 // The main loop's own work per idle pass (its 15 ms sleep is virtual here and costs nothing).
 #include <benchmark/benchmark.h>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "app/main_loop.h"
 #include "display/palette.h"
 #include "display/redraw_screen.h"

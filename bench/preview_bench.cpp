@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "audio/preview_file.h"
 #include "platform/headless/headless_platform.h"
 

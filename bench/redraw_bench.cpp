@@ -7,8 +7,8 @@
 
 #include "analysis/note_grid.h"
 #include "analysis/pitch_detection.h"
-#include "app/app_state.h"
-#include "app/derived_sizes.h"
+#include "state/app_state.h"
+#include "analysis/derived_sizes.h"
 #include "display/note_view.h"
 #include "display/palette.h"
 #include "display/redraw_screen.h"

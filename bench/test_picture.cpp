@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "display/palette.h"
 #include "display/screen_lock.h"
 #include "display/text_decoration.h"

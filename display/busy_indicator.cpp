@@ -1,6 +1,6 @@
 #include "display/busy_indicator.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace melo {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "display/buttons.h"
 #include "display/text_decoration.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/cp437.h"
 
 namespace melo {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/rounding.h"
 
 namespace melo {

@@ -5,7 +5,7 @@
 
 #include "analysis/note_grid.h"
 #include "analysis/pitch_detection.h"
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "display/position_bar.h"
 #include "platform/rounding.h"
 

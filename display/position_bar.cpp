@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "analysis/pitch_detection.h"
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "display/note_view.h"
 #include "display/screen_lock.h"
 #include "platform/rounding.h"

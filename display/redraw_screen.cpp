@@ -1,7 +1,7 @@
 #include "display/redraw_screen.h"
 
 #include "analysis/pitch_detection.h"
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "display/buttons.h"
 #include "display/controls_panel.h"
 #include "display/detune_hints.h"

@@ -1,6 +1,6 @@
 #include "display/screen_lock.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace melo {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace melo {
 

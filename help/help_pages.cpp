@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/cursor_shape.h"
-#include "app/program_exit.h"
+#include "state/app_state.h"
+#include "display/cursor_shape.h"
+#include "state/program_exit.h"
 #include "display/notice_panel.h"
 #include "display/text_decoration.h"
 #include "platform/cp437.h"

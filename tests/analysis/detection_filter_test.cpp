@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/headless/headless_platform.h"
 
 namespace melo {

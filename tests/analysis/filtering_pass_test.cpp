@@ -13,9 +13,9 @@
 
 #include "analysis/detection_filter.h"
 #include "analysis/parallel_filter.h"
-#include "app/app_state.h"
-#include "app/derived_sizes.h"
-#include "app/program_exit.h"
+#include "state/app_state.h"
+#include "analysis/derived_sizes.h"
+#include "state/program_exit.h"
 #include "display/text_decoration.h"
 #include "platform/cp437.h"
 #include "platform/headless/headless_platform.h"

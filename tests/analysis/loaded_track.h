@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "analysis/note_grid.h"
-#include "app/app_state.h"
-#include "app/derived_sizes.h"
+#include "state/app_state.h"
+#include "analysis/derived_sizes.h"
 
 namespace melo::test {
 

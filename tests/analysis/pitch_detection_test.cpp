@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "analysis/note_grid.h"
-#include "app/app_state.h"
-#include "app/derived_sizes.h"
+#include "state/app_state.h"
+#include "analysis/derived_sizes.h"
 #include "display/note_view.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/analysis/loaded_track.h"

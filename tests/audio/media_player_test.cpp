@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "audio/file_dialog.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/session/session_support.h"

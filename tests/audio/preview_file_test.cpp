@@ -8,7 +8,7 @@
 #include <cmath>
 #include <random>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "audio/wav_format.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/audio/wav_test_files.h"

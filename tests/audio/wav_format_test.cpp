@@ -6,7 +6,7 @@
 #include <ostream>
 #include <random>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/cp437.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/audio/wav_test_files.h"

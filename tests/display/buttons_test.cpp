@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/display/panel_test_support.h"
 

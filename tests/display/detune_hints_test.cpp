@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "display/busy_indicator.h"
 #include "platform/headless/headless_platform.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "analysis/note_grid.h"
-#include "app/app_state.h"
-#include "app/derived_sizes.h"
+#include "state/app_state.h"
+#include "analysis/derived_sizes.h"
 #include "display/redraw_screen.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/analysis/loaded_track.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/note_grid.h"
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/headless/headless_platform.h"
 
 namespace melo {

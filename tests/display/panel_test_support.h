@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/headless/headless_platform.h"
 
 namespace melo::paneltest {

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <optional>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "audio/preview_file.h"
 #include "audio/preview_playback.h"
 #include "tests/sdl/window_test_support.h"

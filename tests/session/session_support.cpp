@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "app/program.h"
-#include "app/program_exit.h"
+#include "state/program_exit.h"
 #include "app/main_loop.h"
 #include "app/startup.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/audio/wav_test_files.h"
 

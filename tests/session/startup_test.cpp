@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/startup.h"
-#include "app/text_util.h"
+#include "state/text_util.h"
 #include "platform/cp437.h"
 #include "tests/session/session_support.h"
 

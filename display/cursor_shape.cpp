@@ -1,6 +1,6 @@
-#include "app/cursor_shape.h"
+#include "display/cursor_shape.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace melo {
 namespace {

@@ -1,10 +1,10 @@
-#include "app/temp_files.h"
+#include "state/temp_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace melo {
 

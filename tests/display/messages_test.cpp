@@ -1,11 +1,11 @@
 // The message box, the flash notice, the exit question and the pointer shapes.
-#include "app/messages.h"
+#include "display/messages.h"
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/cursor_shape.h"
-#include "app/program_exit.h"
+#include "state/app_state.h"
+#include "display/cursor_shape.h"
+#include "state/program_exit.h"
 #include "display/palette.h"
 #include "platform/cp437.h"
 #include "platform/headless/headless_platform.h"

@@ -1,6 +1,6 @@
-#include "app/program_exit.h"
+#include "state/program_exit.h"
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 
 namespace melo {
 

@@ -1,10 +1,10 @@
-#include "app/messages.h"
+#include "display/messages.h"
 
 #include <cstdlib>
 
-#include "app/app_state.h"
-#include "app/cursor_shape.h"
-#include "app/program_exit.h"
+#include "state/app_state.h"
+#include "display/cursor_shape.h"
+#include "state/program_exit.h"
 #include "display/redraw_screen.h"
 #include "platform/cp437.h"
 #include "platform/wait.h"

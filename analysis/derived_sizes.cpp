@@ -1,16 +1,11 @@
-#include "app/derived_sizes.h"
+#include "analysis/derived_sizes.h"
 
 #include "analysis/detection_filter.h"
 #include "analysis/note_grid.h"
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "platform/rounding.h"
 
 namespace melo {
-
-void setUndoDepth(AppState& app) {
-    const unsigned long megabytes = app.platform.availableMemoryBytes() / 1024UL / 1024UL;
-    app.undo.maxEntries = megabytes < 54 ? static_cast<std::int16_t>(roundHalfEven(21 / 2.0)) : 21;
-}
 
 void setDerivedSizes(AppState& app) {
     const long rate = app.workTrack.sampleRate;

@@ -1,4 +1,4 @@
-#include "app/file_lookup.h"
+#include "state/file_lookup.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/text_util.h"
+#include "state/text_util.h"
 #include "platform/cp437.h"
 
 namespace melo {

@@ -1,4 +1,4 @@
-#include "app/temp_files.h"
+#include "state/temp_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/app_state.h"
+#include "state/app_state.h"
 #include "tests/session/session_support.h"
 
 namespace melo {
