@@ -99,7 +99,9 @@ TEST(EditSmoothing, FastSumsEqualTheLiteralSumsBitForBit) {
         }
         // Everything outside the widened stretch is exactly 1.0, the junk included.
         for (long i = fast.first(); i <= fast.last(); ++i) {
-            if (i < c.start - 800 || i > end + 800) ASSERT_EQ(fast[i], 1.0f) << i;
+            if (i < c.start - 800 || i > end + 800) {
+                ASSERT_EQ(fast[i], 1.0f) << i;
+            }
         }
     }
 }
