@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/canvas.h"
 #include "platform/rounding.h"
 
 namespace melo {
@@ -116,7 +117,7 @@ private:
 
     void plotVibrato(int x, double step, int& baseColumn) {
         DraftMarks& marks = r_.marks;
-        const int y = static_cast<int>(roundHalfEven(s_.firstY - (200.0 * step - 200.0)));
+        const int y = static_cast<int>(roundCoordinate(s_.firstY - (200.0 * step - 200.0)));
         DraftPixel p{x, y, 2, 0, 1};
         if (s_.vibratoRate >= 30.0f) p = {x, y, 0, 3, 1};
         if (!marks.pixels.empty()) {
@@ -147,8 +148,8 @@ private:
         int x0 = x - 1, x1 = x;
         if (jump.forward && jump.stage == JumpStage::Tolerant) {
             const double at = 774.0 * static_cast<double>(i) / static_cast<double>(s_.lengthSamples);
-            x0 = static_cast<int>(roundHalfEven(25.0 + at));
-            x1 = static_cast<int>(roundHalfEven(26.0 + at));
+            x0 = static_cast<int>(roundCoordinate(25.0 + at));
+            x1 = static_cast<int>(roundCoordinate(26.0 + at));
         }
         j.marker = {x0, x1, s_.firstY - style.halfHeight, s_.firstY + style.halfHeight, style.colour};
         return j;
@@ -156,8 +157,8 @@ private:
 
     void offsetBars(double readPos) {
         const double len = static_cast<double>(s_.lengthSamples);
-        int a = static_cast<int>(roundHalfEven(26.0 + 774.0 * readPos / len));
-        int b = static_cast<int>(roundHalfEven(26.0 + 774.0 * static_cast<double>(r_.endIndex) / len));
+        int a = static_cast<int>(roundCoordinate(26.0 + 774.0 * readPos / len));
+        int b = static_cast<int>(roundCoordinate(26.0 + 774.0 * static_cast<double>(r_.endIndex) / len));
         if (a > b) std::swap(a, b);
         r_.marks.offsetBars.push_back({a, b, s_.firstY - 9, s_.firstY - 3, 39});
         r_.marks.offsetBars.push_back({a, b, s_.firstY + 3, s_.firstY + 9, 39});
@@ -216,8 +217,8 @@ DraftRenderResult renderDraftPass(IndexedSpan<float> curve, IndexedSpan<const st
         const long q = r.quietEnd.quietEnd, o = r.quietEnd.offset;
         for (long n = std::max(r.endIndex, curve.first()); n <= std::min(len, curve.last()); ++n) curve[n] = 1.0f;
         const double at = static_cast<double>(len);
-        const int x0 = static_cast<int>(roundHalfEven(25.0 + 774.0 * static_cast<double>(q) / at));
-        const int x1 = static_cast<int>(roundHalfEven(27.0 + 774.0 * static_cast<double>(q + o) / at));
+        const int x0 = static_cast<int>(roundCoordinate(25.0 + 774.0 * static_cast<double>(q) / at));
+        const int x1 = static_cast<int>(roundCoordinate(27.0 + 774.0 * static_cast<double>(q + o) / at));
         r.marks.quietBars.push_back({x0, x1, settings.firstY + 3, settings.firstY + 6, 2});
         r.marks.quietBars.push_back({x0, x1, settings.firstY - 6, settings.firstY - 3, 2});
         r.lineEnd = r.endIndex;

@@ -66,7 +66,9 @@ struct DraftJump {
 };
 
 // The marks of a render, in the order they arose. The observer may draw them as they come:
-// each list only grows during a render.
+// each list only grows during a render. Positions that fall between pixels (the ends of the bars,
+// the columns of a forward tolerant marker, the VIBRATO plot row) are rounded as the drawing
+// rounds them, halves away from zero; the progress column and row round halves to even.
 struct DraftMarks {
     std::vector<DraftPixel> pixels;     // progress (colour 15, every 30th sample) and VIBRATO plot
     std::vector<DraftJump> jumps;       // jump markers (colours 145, 135, 120)

@@ -99,8 +99,8 @@ TEST(DraftRender, ConstantRatioLeavesItsTimeOffset) {
         EXPECT_DOUBLE_EQ(r.readPos, start - 1 + c.ratio * c.n);
         // The red bars span from the read position to the end of the stretch.
         ASSERT_EQ(r.marks.offsetBars.size(), 2u);
-        const int a = static_cast<int>(std::nearbyint(26.0 + 774.0 * r.readPos / f.len));
-        const int b = static_cast<int>(std::nearbyint(26.0 + 774.0 * end / f.len));
+        const int a = static_cast<int>(std::lround(26.0 + 774.0 * r.readPos / f.len));
+        const int b = static_cast<int>(std::lround(26.0 + 774.0 * end / f.len));
         EXPECT_EQ(r.marks.offsetBars[0].x0, std::min(a, b));
         EXPECT_EQ(r.marks.offsetBars[0].x1, std::max(a, b));
         EXPECT_EQ(r.marks.offsetBars[0].y0, kFirstY - 9);
@@ -122,6 +122,35 @@ TEST(DraftRender, ReadPositionAtTheRightEdgeIsRefused) {
         const DraftRenderResult r = f.render(c.start, c.end);
         EXPECT_EQ(r.outcome, c.outcome) << c.start;
         f.expectGuardsKept();
+    }
+}
+
+TEST(DraftRender, BarsOnHalfPixelsRoundAwayFromZero) {
+    // A window of 15480 samples puts index n at column 26 + n / 20 (the green bars at 25 + n / 20),
+    // so some ends fall on half pixels; a drawn coordinate rounds its halves up.
+    {
+        RenderFixture f(15480);
+        fillSteadyTone(f.source, 220.0, kRate);
+        const DraftRenderResult r = f.render(1000, 4010);  // curve 1.0: the read position ends at 4010
+        ASSERT_EQ(r.outcome, DraftOutcome::Rendered);
+        ASSERT_EQ(r.marks.offsetBars.size(), 2u);
+        for (const DraftBox& bar : r.marks.offsetBars) {
+            EXPECT_EQ(bar.x0, 227);  // 26 + 200.5
+            EXPECT_EQ(bar.x1, 227);
+        }
+    }
+    {
+        RenderFixture f(15480);
+        fillSteadyTone(f.source, 220.0, kRate);
+        const long start = 1000, end = 4037;
+        for (long n = end + 50; n <= f.source.last(); ++n) f.source[n] = 0;
+        for (long k = 0; k < 6; ++k) f.curve[start + 500 + k] = 2.0f;  // a small offset, searched
+        f.settings.lei = true;
+        const DraftRenderResult r = f.render(start, end);
+        ASSERT_EQ(r.outcome, DraftOutcome::Rendered);
+        ASSERT_EQ(r.endIndex, end + 100 + 882 + 331);  // q = 5350
+        ASSERT_EQ(r.marks.quietBars.size(), 2u);
+        for (const DraftBox& bar : r.marks.quietBars) EXPECT_EQ(bar.x0, 293);  // 25 + 267.5
     }
 }
 
@@ -253,8 +282,8 @@ TEST(DraftRender, QuietEndMovesTheBlendIntoSilence) {
         EXPECT_EQ(r.quietEnd.candidate, end + 100);
         ASSERT_EQ(r.marks.quietBars.size(), 2u);
         const DraftBox& bar = r.marks.quietBars[0];
-        EXPECT_EQ(bar.x0, static_cast<int>(std::nearbyint(25.0 + 774.0 * q / f.len)));
-        EXPECT_EQ(bar.x1, static_cast<int>(std::nearbyint(27.0 + 774.0 * (q + o) / f.len)));
+        EXPECT_EQ(bar.x0, static_cast<int>(std::lround(25.0 + 774.0 * q / f.len)));
+        EXPECT_EQ(bar.x1, static_cast<int>(std::lround(27.0 + 774.0 * (q + o) / f.len)));
         EXPECT_EQ(bar.y0, kFirstY + 3);
         EXPECT_EQ(bar.y1, kFirstY + 6);
         EXPECT_EQ(r.marks.quietBars[1].y0, kFirstY - 6);
