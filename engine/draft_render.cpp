@@ -42,6 +42,9 @@ double detuneGain(double e) {
 
 namespace {
 
+// Whether a curve value or step can drive the tape (a positive, finite speed of sensible size).
+bool isSpeed(double step) { return step > 0.0 && step < 1e6; }
+
 std::int16_t limit16(long v) { return static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L)); }
 
 int screenRow(int firstY, double ratio, float pixelsPerOctave) {
@@ -75,14 +78,16 @@ public:
                 const double c = curveAt(i);
                 if (c > 0.0 && std::isfinite(c)) marks.pixels.push_back({x, screenRow(s_.firstY, c, s_.pixelsPerOctave), 15, 0, 1});
             }
-            const double e = curveAt(roundHalfEven(readPos));
+            // A curve entry that is no speed at all (never written by a line) plays as unedited,
+            // and DETUNE takes its gain from the speed that plays.
+            double e = curveAt(roundHalfEven(readPos));
+            if (!isSpeed(e)) e = 1.0;
             double step = e;
             if (s_.tool == EditTool::Vibrato) {
                 step = vibratoStep(i, static_cast<float>(curveAt(i)), s_.vibratoStrength, s_.randomPhase, phaseStep_);
+                if (!isSpeed(step)) step = 1.0;  // the plot shows the step that plays
                 plotVibrato(x, step, baseColumn);
             }
-            // A curve entry that is no speed at all (never written by a line) plays as unedited.
-            if (!(step > 0.0 && step < 1e6)) step = 1.0;
             readPos += step;
             const long D = static_cast<long>(std::floor(readPos + 0.05));
             const double t = readPos - static_cast<double>(D);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/curve_smoothing.h"
 #include "tests/engine/engine_signals.h"
@@ -173,6 +174,29 @@ TEST(DraftRender, CurveEntriesThatAreNoSpeedPlayAsUnedited) {
     EXPECT_EQ(r.timeOffset, 0);
     EXPECT_EQ(f.draft[4000], f.source[4000]);
     f.expectGuardsKept();
+}
+
+TEST(DraftRender, NoSpeedEntriesPlayAsUneditedWithEveryTool) {
+    // DETUNE takes its gain from the entry at the read position, VIBRATO its depth from the entry
+    // at the output index (a depth of 0 or an infinite one is a real, if wild, vibrato, so only
+    // NaN is no depth there). What plays is what would play on 1.0: unit gain, no vibrato.
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    struct Case { EditTool tool; std::vector<float> entries; };
+    for (const Case& c : {Case{EditTool::Shift, {nan, 0.0f, -2.0f, inf}}, Case{EditTool::Tune, {nan, 0.0f, -2.0f, inf}},
+                          Case{EditTool::Detune, {nan, 0.0f, -2.0f, inf}}, Case{EditTool::Vibrato, {nan, nan}}}) {
+        RenderFixture f(10000);
+        fillSteadyTone(f.source, 220.0, kRate);
+        f.settings.tool = c.tool;
+        for (std::size_t k = 0; k < c.entries.size(); ++k) f.curve[3000 + static_cast<long>(k)] = c.entries[k];
+        const DraftRenderResult r = f.render(2000, 6000);
+        ASSERT_EQ(r.outcome, DraftOutcome::Rendered);
+        EXPECT_EQ(r.timeOffset, 0);
+        for (long n = 2990; n <= 3020; ++n) ASSERT_EQ(f.draft[n], f.source[n]) << static_cast<int>(c.tool) << " at " << n;
+        if (c.tool == EditTool::Vibrato) {
+            for (const DraftPixel& p : r.marks.pixels) ASSERT_EQ(p.y, kFirstY) << p.x;  // step 1.0 plots on the first point's row
+        }
+        f.expectGuardsKept();
+    }
 }
 
 TEST(DraftRender, VibratoStepSwingsWithTheCurveAndNeverRunsBackwards) {
