@@ -234,7 +234,7 @@ TEST(RealProgramStartUp, WalksToTheMainScreenRemembersTheFolderAndEndsWithCodeZe
     // Idle on the main screen the program sleeps between looks at the keyboard; its memory
     // and threads are those of the whole start-up with a 16-second take.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    report("idle_cpu", "idle main screen", cpuShare(program.pid(), 3.0));
+    report("idle_cpu", "idle main screen", cpuShare(program.pid(), 6.0));
     const long rssKb = statusValue(program.pid(), "VmRSS"), peakKb = statusValue(program.pid(), "VmHWM");
     if (rssKb >= 0 && peakKb >= 0)
         report("memory", "memory (16-second take)",
