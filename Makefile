@@ -5,16 +5,20 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench clean
+.PHONY: deps configure build run test bench fuzz clean
 
 deps:
 	@bash scripts/install_deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and DEMO.WAV: no tests, benchmarks or window test.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target melodraxium demo_wav
 	$(BUILD)/melodraxium
 
 test: build
