@@ -37,7 +37,15 @@ int affinityCount() {
     return hardware == 0 ? 1 : static_cast<int>(hardware);
 }
 
-// The cpu.max of the process's own cgroup (v2), else of the root the container sees.
+std::string firstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The cpu.max of the process's own cgroup (v2), else of the root the container sees, else the
+// quota and period files of the older cgroup v1.
 std::optional<int> quotaProcessors() {
     std::vector<std::string> candidates;
     std::ifstream groups("/proc/self/cgroup");
@@ -49,6 +57,9 @@ std::optional<int> quotaProcessors() {
         std::string line;
         if (in && std::getline(in, line)) return cpuQuotaProcessors(line);
     }
+    const std::string quota = firstLine("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
+    const std::string period = firstLine("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+    if (!quota.empty() && !period.empty()) return cpuQuotaProcessors(quota + " " + period);
     return std::nullopt;
 }
 

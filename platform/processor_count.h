@@ -11,7 +11,7 @@ namespace melo {
 int usableProcessorCount();
 
 // The processors a cgroup v2 "cpu.max" line ("QUOTA PERIOD", or "max PERIOD") allows,
-// rounded up; nothing for no limit or an unreadable line.
+// rounded up; nothing for no limit or an unreadable line. A v1 quota of -1 is no limit too.
 std::optional<int> cpuQuotaProcessors(std::string_view cpuMax);
 
 }  // namespace melo

@@ -45,7 +45,7 @@ TEST(ProcessorCount, AContainerQuotaIsRoundedUpToWholeProcessors) {
         {"max 100000\n", std::nullopt}, {"200000 100000\n", 2}, {"150000 100000", 2},
         {"50000 100000", 1},            {"100000 100000", 1},   {"", std::nullopt},
         {"garbage", std::nullopt},      {"0 100000", std::nullopt}, {"100000 0", std::nullopt},
-        {"12x 100000", std::nullopt},
+        {"12x 100000", std::nullopt},   {"-1 100000", std::nullopt},
     };
     for (const auto& [line, expected] : cases) EXPECT_EQ(cpuQuotaProcessors(line), expected) << line;
 }

@@ -241,6 +241,13 @@ TEST(RealProgramStartUp, WalksToTheMainScreenRemembersTheFolderAndEndsWithCodeZe
                std::to_string(rssKb / 1024) + " MB resident, peak " + std::to_string(peakKb / 1024) + " MB");
     const long threads = statusValue(program.pid(), "Threads");
     if (threads >= 0) report("threads", "threads on the main screen", std::to_string(threads));
+    // One paletted picture needs neither GL's threads nor its memory (a GL path in software
+    // rendering starts a thread per core and takes over 100 MB). Memory is judged only without
+    // the address checker, which takes its own.
+    EXPECT_LT(threads, 8);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(peakKb, 60 * 1024);
+#endif
 
     ASSERT_TRUE(program.running());
     ASSERT_EQ(runTool({closeTool, id}).exitCode, 0);
