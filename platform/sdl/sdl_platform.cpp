@@ -127,7 +127,6 @@ void SdlPlatform::present() {
     if (!canvas_.locked()) showCanvas();
 }
 
-
 void SdlPlatform::service(bool query) {
     // The program asks for input many times in a row (pointer, buttons, keys, held keys):
     // asking the X server each time costs more than all the drawing of an idle screen, so
