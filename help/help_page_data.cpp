@@ -320,6 +320,7 @@ constexpr L kAccompVolumeLines[] = {
     {22, "Die Datei lautet:", LineValue::None, "", kWith},
     {24, "", LineValue::AccompPath, "", kWith},
 };
+constexpr int kAccompVolumeRules[] = {8 * 10 + 4, 8 * 19 + 4};
 
 constexpr L kNavigationLines[] = {
     {1, "Blättern"},
@@ -370,7 +371,7 @@ constexpr HelpPage kLeiPage{{99, 160, 645, 445}, kLeiLines, kLeiRules};
 constexpr HelpPage kPlayWorkPage{{110, 300, 630, 223}, kPlayWorkLines, kPlayWorkRules};
 constexpr HelpPage kPlayDraftPage{{130, 300, 630, 223}, kPlayDraftLines, kPlayDraftRules};
 constexpr HelpPage kWorkVolumePage{{220, 255, 520, 275}, kWorkVolumeLines, kVolumeRules};
-constexpr HelpPage kAccompVolumePage{{270, 255, 520, 255}, kAccompVolumeLines, kVolumeRules};
+constexpr HelpPage kAccompVolumePage{{270, 255, 520, 255}, kAccompVolumeLines, kAccompVolumeRules};
 constexpr HelpPage kNavigationPage{{630, 485, 120, 60}, kNavigationLines, {}};
 constexpr HelpPage kExitPage{{180, 55, 610, 110}, kExitLines, kExitRules};
 constexpr HelpPage kInformationPage{{40, 55, 710, 510}, kInformationLines, kInformationRules};
