@@ -37,7 +37,8 @@ public:
             return;
         }
         if (current_.empty() || std::fabs(p.pitch - reference()) <= rules_.maxStepSemitones) {
-            pending_.clear();  // a short excursion that came back: passed over
+            strays_ += pending_.size();  // a short excursion that came back: passed over
+            pending_.clear();
             current_.push_back(p);
             return;
         }
@@ -81,7 +82,9 @@ private:
 
     void close() {
         pending_.clear();
-        if (!current_.empty() && current_.back().t - current_.front().t >= rules_.minSeconds) {
+        // Steady means mostly steady: as many strays as points is a scatter, not a note.
+        const bool steady = strays_ * rules_.maxStrayShare <= current_.size();
+        if (!current_.empty() && steady && current_.back().t - current_.front().t >= rules_.minSeconds) {
             std::vector<double> pitches;
             for (const Point& p : current_) pitches.push_back(p.pitch);
             const double m = median(std::move(pitches));
@@ -91,6 +94,7 @@ private:
         }
         current_.clear();
         referenceAt_ = 0;
+        strays_ = 0;
     }
 
     SteadyNoteRules rules_;
@@ -98,6 +102,7 @@ private:
     std::vector<SteadyNote> notes_;
     double reference_ = 0.0;
     std::size_t referenceAt_ = 0;
+    std::size_t strays_ = 0;
 };
 
 }  // namespace

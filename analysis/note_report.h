@@ -5,7 +5,7 @@
 // within maxStepSemitones of the median of the stretch so far. A few points that leave
 // it and come back (a stray period, an octave slip) are passed over; confirmPoints points in a
 // row that agree among themselves elsewhere start the next stretch. Stretches shorter than
-// minSeconds are not notes.
+// minSeconds, or with more than one stray point for every maxStrayShare points, are not notes.
 #pragma once
 
 #include <vector>
@@ -19,6 +19,7 @@ struct SteadyNoteRules {
     double maxGapSeconds = 0.030;
     double maxStepSemitones = 0.5;
     int confirmPoints = 3;
+    std::size_t maxStrayShare = 3;
     int referenceEvery = 8;  // how often (in points) a long stretch's median is taken afresh
 };
 

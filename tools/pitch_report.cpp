@@ -73,7 +73,7 @@ std::optional<std::vector<std::string>> intakeReportFile(ReportSession& session,
     if (!chosen.usable()) {
         m.line1 = chosen.missingLine();
         m.line2.clear();
-        m.line3.clear();
+        m.line3 = "Das Programm wird beendet."_cp437;
         return shownLines(m);
     }
     WorkTrack& track = app.workTrack;
