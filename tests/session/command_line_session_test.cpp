@@ -2,7 +2,12 @@
 // around that dialog stays as it is.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/startup.h"
 #include "platform/cp437.h"
@@ -91,6 +96,40 @@ TEST(FirstRunFolder, TheDemoFileNextToTheProgramOrInTheSharedFolder) {
     s.runStartup();  // the dialog is cancelled
     ASSERT_EQ(s.platform.dialogRequests().size(), 1u);
     EXPECT_EQ(s.platform.dialogRequests()[0].initialFolder, prefix + "share/melodraxium/");
+}
+
+// The replay runner passes the program's arguments from `argument` lines.
+TEST(CommandLineFile, TheReplayRunnerPassesTheProgramsArguments) {
+    Session s;  // for its folders
+    writeWav(s.musicFolder + "take.wav", {});
+    const auto runner = [&](const std::string& script, std::string& stdoutText) {
+        std::ofstream(s.musicFolder + "script.txt") << script;
+        const std::string out = s.musicFolder + "out";
+        const std::string command = std::string("'") + MELODRAXIUM_REPLAY + "' '" + s.musicFolder + "script.txt' '" +
+                                    out + "' >'" + s.musicFolder + "stdout' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(s.musicFolder + "stdout");
+        stdoutText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ifstream dialogs(out + "/dialogs.txt");
+        return std::pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                         std::string(std::istreambuf_iterator<char>(dialogs), std::istreambuf_iterator<char>()));
+    };
+    std::string text;
+    // The file opens without a dialog; Esc skips the accompaniment, the close button ends it.
+    const auto [code, dialogs] = runner(
+        "argument ${SCRIPTDIR}/take.wav\nwait 1000\nkey Space\nwait 1000\nkey Space\nwait 1000\nkey Space\n"
+        "wait 2000\nkey Esc\nwait 3000\nclose\nwait 500\nkey Enter\n",
+        text);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(text.rfind("exit code 0, virtual time ", 0), 0u) << text;
+    EXPECT_EQ(dialogs, "");
+
+    const auto [versionCode, none] = runner("argument --version\n", text);
+    EXPECT_EQ(versionCode, 0);
+    EXPECT_EQ(text, "MELODRAXIUM  V1.4 - 96\nexit code 0, virtual time 0.000 s\n");
+    const auto [wrongCode, none2] = runner("argument --lauter\n", text);
+    EXPECT_EQ(wrongCode, 0);
+    EXPECT_NE(text.find("exit code 2, virtual time 0.000 s"), std::string::npos) << text;
 }
 
 }  // namespace
