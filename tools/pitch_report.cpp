@@ -119,7 +119,8 @@ std::vector<PitchPoint> measureLoadedTrack(ReportSession& session, const PitchTo
 
     if (options.tracker == Tracker::Yin) {
         ProgressLines report(lines, "Analyse");
-        return trackPitchYin(track.samples.data() + 1, count, track.sampleRate, {}, std::ref(report));
+        return trackPitchYin(track.samples.data() + 1, count, track.sampleRate, {}, std::ref(report),
+                             defaultFilterThreadCount());
     }
 
     // The program's kernel and filtering pass, without its panel.
