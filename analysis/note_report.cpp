@@ -58,11 +58,12 @@ public:
 
 private:
     // The median of the whole stretch so far: a glide into the next note moves it only once
-    // most of the stretch has moved. Taken afresh while the stretch is short, then every
-    // referenceEvery points, which keeps long notes from costing a sort per point.
+    // most of the stretch has moved. Taken afresh for every point while the stretch is short,
+    // then after every referenceEvery points or an eighth more, whichever is more: a median
+    // over n points costs n steps, so a note held for minutes must not take one per point.
     double reference() {
-        const std::size_t n = current_.size();
-        if (n < 2 * static_cast<std::size_t>(rules_.referenceEvery) || n >= referenceAt_ + rules_.referenceEvery) {
+        const std::size_t n = current_.size(), every = static_cast<std::size_t>(rules_.referenceEvery);
+        if (n < 2 * every || n >= referenceAt_ + std::max(every, referenceAt_ / 8)) {
             std::vector<double> pitches;
             pitches.reserve(n);
             for (const Point& p : current_) pitches.push_back(p.pitch);

@@ -20,7 +20,7 @@ struct SteadyNoteRules {
     double maxStepSemitones = 0.5;
     int confirmPoints = 3;
     std::size_t maxStrayShare = 3;
-    int referenceEvery = 8;  // how often (in points) a long stretch's median is taken afresh
+    int referenceEvery = 8;  // a long stretch's median is taken afresh after this many points or more
 };
 
 struct SteadyNote {

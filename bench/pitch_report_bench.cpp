@@ -92,5 +92,15 @@ void BM_PitchReportYinTracker20MinAt96kHz(benchmark::State& state) {
 }
 BENCHMARK(BM_PitchReportYinTracker20MinAt96kHz)->ArgName("threads")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
+// A note held for the whole 20 minutes: one stretch of 264000 points, whose median must not be
+// taken afresh for every point.
+void BM_NoteReportOneNoteHeld20Min(benchmark::State& state) {
+    std::vector<PitchPoint> points;
+    for (long k = 0; k < 264000; ++k)
+        points.push_back({k / 220.0, 220.0 * (1.0 + 0.01 * std::sin(k * 0.15)), 8000});
+    for (auto _ : state) benchmark::DoNotOptimize(findSteadyNotes(points, 440.0).size());
+}
+BENCHMARK(BM_NoteReportOneNoteHeld20Min)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace melo
