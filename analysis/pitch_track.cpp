@@ -17,7 +17,7 @@ std::vector<PitchPoint> measurePitchTrack(const std::int16_t* filtered, const st
     const long len = count - 1;
     CrossingScanner scanner(settings, 0);
     const double rate = static_cast<double>(settings.sampleRate);
-    constexpr long kProgressStep = 1 << 22;
+    constexpr long kProgressStep = 1 << 20;
     long nextReport = kProgressStep;
     long i = 1;
     do {

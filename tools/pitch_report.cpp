@@ -136,7 +136,7 @@ std::vector<PitchPoint> measureLoadedTrack(ReportSession& session, const PitchTo
                               defaultFilterThreadCount());
         ProgressLines report(lines, "Filterung");
         for (long done = 0; done < outputs;) {
-            done = workers.waitUntilDone(std::min(outputs, done + (1L << 22)));
+            done = workers.waitUntilDone(std::min(outputs, done + (1L << 20)));
             report(static_cast<double>(done) / static_cast<double>(outputs));
         }
     }

@@ -58,7 +58,7 @@ std::vector<PitchPoint> trackStretch(aubio_pitch_t* pitch, const std::int16_t* s
     std::vector<long> hopPeaks(static_cast<std::size_t>(hopsPerFrame), 0);
     std::vector<PitchPoint> points;
     const double rate = static_cast<double>(sampleRate);
-    long nextReport = firstHop + (1 << 13);
+    long nextReport = firstHop + (1 << 11);
     for (long k = std::max(0L, firstHop - hopsPerFrame); k < endHop; ++k) {
         const long first = k * static_cast<long>(hop);
         long peak = 0;
@@ -81,7 +81,7 @@ std::vector<PitchPoint> trackStretch(aubio_pitch_t* pitch, const std::int16_t* s
             points.push_back({centre / rate, hz, level});
         if (progress && k >= nextReport) {
             progress(static_cast<double>(k - firstHop) / static_cast<double>(endHop - firstHop));
-            nextReport = k + (1 << 13);
+            nextReport = k + (1 << 11);
         }
     }
     return points;

@@ -367,6 +367,21 @@ TEST(PitchTool, RefusesWhatTheProgramRefusesWithItsMessage) {
     EXPECT_EQ(missing.err, "Datei ...nicht vorhanden oder nicht WAV.\nDas Programm wird beendet.\n");
 }
 
+TEST(PitchTool, ShowsProgressForLongFilesOnly) {
+    wavtest::TempFolder folder;
+    const std::string shortFile = folder.file("short.wav"), longFile = folder.file("long.wav");
+    session::writeWav(shortFile, {.seconds = 59.0});
+    session::writeWav(longFile, {.seconds = 61.0});
+    const ToolRun quiet = runTool({shortFile});
+    EXPECT_EQ(quiet.code, kExitDone);
+    EXPECT_EQ(quiet.err, "");
+    const ToolRun shown = runTool({longFile});
+    EXPECT_EQ(shown.code, kExitDone);
+    EXPECT_NE(shown.err.find("Filterung: 100 %\n"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("Analyse: "), std::string::npos) << shown.err;
+    EXPECT_LT(shown.err.find("Filterung: 100 %"), shown.err.find("Analyse: "));
+}
+
 TEST(PitchTool, ReportsAnOutputThatCannotBeWritten) {
     wavtest::TempFolder folder;
     const std::string wav = folder.file("take.wav");
