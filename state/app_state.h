@@ -204,6 +204,7 @@ struct AppState {
     // not shown. Emptied when it is taken.
     std::string commandLineFile;
     float helpTopic = 0.0f;
+    std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;
     CursorShape cursorShape = CursorShape::Normal;
     std::int16_t backgroundColour = 31;
