@@ -12,6 +12,7 @@
 #include "audio/midi_file.h"
 #include "tests/audio/wav_test_files.h"
 #include "tests/session/session_support.h"
+#include "tools/demo_melody.h"
 #include "tools/pitch_arguments.h"
 #include "tools/pitch_report.h"
 
@@ -236,25 +237,32 @@ MidiContents readMidi(const std::vector<std::uint8_t>& b) {
 TEST(PitchTool, FindsTheNotesOfTheDemoFileAndWritesThemAsMidi) {
     wavtest::TempFolder folder;
     const std::string notesCsv = folder.file("notes.csv"), midiPath = folder.file("demo.mid");
-    // The melody runs C4 to A4; FILTER HMIT covers it (A4 lies above the band of FILTER UMIT).
-    const ToolRun run = runTool({MELODRAXIUM_DEMO_WAV, "--filter", "HMIT", "--notes", notesCsv, "--midi", midiPath});
+    const ToolRun run = runTool({MELODRAXIUM_DEMO_WAV, "--notes", notesCsv, "--midi", midiPath});
     ASSERT_EQ(run.code, kExitDone) << run.err;
     const std::vector<ReportedNote> notes = readNotesCsv(notesCsv);
 
-    // Repeated notes of the melody run together into one; the melody itself is there.
-    std::vector<std::string> melody;
-    for (const ReportedNote& n : notes)
-        if (melody.empty() || melody.back() != n.name) melody.push_back(n.name);
-    EXPECT_EQ(melody, (std::vector<std::string>{"C4", "D4", "E4", "F4", "G4", "A4", "G4", "F4", "E4", "D4", "C4"}))
-        << run.out;
-    ASSERT_GE(notes.size(), 3u);
-    EXPECT_EQ(notes[2].name, "E4");
-    EXPECT_NEAR(notes[2].cents, 40.0, 5.0);  // the third note, sung sharp
-    EXPECT_NEAR(notes.back().cents, -35.0, 5.0);  // the last, sung flat
-    for (std::size_t k = 0; k + 1 < notes.size(); ++k)
-        if (k != 2) {
-            EXPECT_NEAR(notes[k].cents, 0.0, 6.0) << notes[k].name << " at " << notes[k].start;
-        }
+    // The generator's melody, with repeated notes run together as the report runs them (they
+    // follow each other without a gap): the name and the deviation of each.
+    struct Sung {
+        std::string name;
+        double cents;
+    };
+    std::vector<Sung> melody;
+    for (const demo::Note& n : demo::kMelody) {
+        const std::string name = noteName(n.semitonesFromA4 + 21);
+        if (melody.empty() || melody.back().name != name) melody.push_back({name, n.centsOff});
+        else if (n.centsOff != 0) melody.back().cents = n.centsOff;
+    }
+    ASSERT_EQ(notes.size(), melody.size()) << run.out;
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        SCOPED_TRACE(std::to_string(k) + ": " + melody[k].name);
+        EXPECT_EQ(notes[k].name, melody[k].name);
+        // Within 5 cents of what was sung; the vibrato and the glides in from the notes before
+        // move the median a little.
+        EXPECT_NEAR(notes[k].cents, melody[k].cents, 5.0);
+    }
+    EXPECT_EQ(melody[2].cents, 40.0);  // the third note, sung sharp
+    EXPECT_EQ(melody.back().cents, -35.0);  // the last, sung flat
 
     const MidiContents midi = readMidi(wavtest::readBytes(midiPath));
     EXPECT_EQ(midi.format, 0);
@@ -271,7 +279,7 @@ TEST(PitchTool, FindsTheNotesOfTheDemoFileAndWritesThemAsMidi) {
         // A bend of 8192 +- 4096 per semitone at a range of two.
         EXPECT_NEAR((midi.notes[k].bend - 8192) / 4096.0 * 100.0, notes[k].cents, 0.1);
     }
-    EXPECT_EQ(midi.notes.front().key, 60);
+    EXPECT_EQ(midi.notes.front().key, 55);  // G3
     EXPECT_GT(midi.notes[2].bend, 8192 + 4096 * 35 / 100);  // E4 bent up by about 40 cents
     EXPECT_LT(midi.notes.back().bend, 8192 - 4096 * 30 / 100);
 }
