@@ -62,6 +62,7 @@ struct DraftJump {
     JumpStage stage = JumpStage::None;
     bool forward = false;
     DraftBox marker;        // the stage's marker box
+    long pixelsBefore = 0;  // marks.pixels entries drawn before this marker (for the drawing order)
 };
 
 // The marks of a render, in the order they arose. The observer may draw them as they come:
