@@ -48,32 +48,22 @@ PointRuleResult applyPointRules(const PointRuleInput& in) {
     PointRuleResult r{in.x, in.y, {}, false};
     const int rightLimit = 622 + (in.phase == PointPhase::Waiting ? 8 : 6) * in.k;
     if (in.y < 40) {
-        r.y = 40;
-        r.steps.push_back({r.x, r.y, 0});
+        r.steps.push_back({in.x, 40, 0});
     } else if (in.y > 645) {
-        r.y = 645;
-        r.steps.push_back({r.x, r.y, 0});
+        r.steps.push_back({in.x, 645, 0});
     } else if (in.x < in.previousX + 6) {
         // Pushed back right of the previous point, in two moves so the user sees it.
-        r.steps.push_back({in.previousX + 3, r.y, 18});
-        r.x = in.previousX + 6;
-        r.steps.push_back({r.x, r.y, 0});
+        r.steps.push_back({in.previousX + 3, in.y, 18});
+        r.steps.push_back({in.previousX + 6, in.y, 0});
+        r.x = in.x + 6;
     } else if (in.x > rightLimit) {
-        r.x = rightLimit;
-        r.steps.push_back({r.x, r.y, 0});
+        r.steps.push_back({rightLimit, in.y, 0});
     } else if (in.vibrato && in.y > in.firstY) {
-        r.y = in.firstY;
-        r.steps.push_back({r.x, r.y, 0});
+        r.steps.push_back({in.x, in.firstY, 0});
     } else {
         const double low = in.firstY + in.rangeRows, high = in.firstY - in.rangeRows;
-        if (in.y > low) {
-            r.y = static_cast<int>(roundHalfEven(low));
-            r.steps.push_back({r.x, r.y, 0});
-        }
-        if (r.y < high) {
-            r.y = static_cast<int>(roundHalfEven(high));
-            r.steps.push_back({r.x, r.y, 0});
-        }
+        if (in.y > low) r.steps.push_back({in.x, static_cast<int>(roundHalfEven(low)), 0});
+        if (in.y < high) r.steps.push_back({in.x, static_cast<int>(roundHalfEven(high)), 0});
         r.checked = true;
     }
     return r;

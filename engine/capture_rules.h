@@ -49,8 +49,10 @@ struct PointRuleInput {
     bool vibrato = false;
 };
 
-// The first rule that fits, as pointer moves, and the position the point then has. `checked`
-// is true when no placement rule had to act, the case in which the capture tests Shift.
+// The first rule that fits, as pointer moves. The moves take effect at the next poll: the
+// position this poll stands for stays the polled one, except that a push-back to the right
+// counts it 6 pixels further right at once. `checked` is true when no placement rule had to
+// act, the case in which the capture tests Shift.
 struct PointRuleResult {
     int x = 0, y = 0;
     std::vector<PointerStep> steps;
