@@ -207,3 +207,37 @@ TEST(EditLine, NoLineCanStartWhereTheViewEndsBeforeSample10501) {
 
 }  // namespace
 }  // namespace melo::session
+
+namespace melo::session {
+namespace {
+
+// A SHIFT line over a sung tone, measured on the audition: the stretch the read position
+// covers at the line's full ratio is heard at that ratio.
+TEST(EditLine, AShiftLineIsHeardAtItsInterval) {
+    struct Case { const char* name; int rows; double interval; };
+    for (const Case c : {Case{"octave", 264, 2.0}, Case{"fifth", 154, 1.5}}) {
+        SCOPED_TRACE(c.name);
+        LineSession l;
+        l.useTrack(30.0, [](long n) { return sungTone(n, 44100); });
+        l.chooseTool(LineSession::kStart, EditTool::Shift);
+        const int y = 400 - c.rows;
+        const std::int64_t last = l.drawLine(LineSession::kStart + 500, {{200, 400}, {206, y}, {350, y}});
+        l.run(last + 8000);
+        const AppState& app = l.app();
+        ASSERT_EQ(app.editDraft.exists, 1);
+        ASSERT_EQ(l.s.platform.playedFiles().size(), 1u);
+        const auto heard = l.playedValues(0);
+        // The read position runs up to `interval` times as fast, so the full ratio is heard
+        // while it crosses the level part of the line: in the first part of that stretch.
+        const long from = indexAt(215), to = indexAt(206) + static_cast<long>((indexAt(350) - indexAt(206)) / c.interval) - 1500;
+        const auto& source = app.windows.sourceWindow;
+        const std::vector<std::int16_t> original(source.at(0), source.at(0) + kWindow + 1);
+        const double before = zeroCrossingHz(original, static_cast<std::size_t>(from), static_cast<std::size_t>(to), 44100);
+        const double after = zeroCrossingHz(heard, static_cast<std::size_t>(from - 1), static_cast<std::size_t>(to - 1), 44100);
+        EXPECT_NEAR(before, 220.0, 0.5);
+        EXPECT_NEAR(after / before, c.interval, 0.01 * c.interval);
+    }
+}
+
+}  // namespace
+}  // namespace melo::session
