@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/curve_smoothing.h"
 #include "tests/engine/engine_signals.h"
@@ -129,6 +130,20 @@ TEST(DraftRender, StretchIsClampedToTheWindow) {
     const DraftRenderResult r = f.render(1, 9999);
     EXPECT_EQ(r.startIndex, 4);
     EXPECT_EQ(r.endIndex, 9900);
+}
+
+TEST(DraftRender, CurveEntriesThatAreNoSpeedPlayAsUnedited) {
+    RenderFixture f(10000);
+    fillSteadyTone(f.source, 220.0, kRate);
+    f.curve[3000] = std::nanf("");
+    f.curve[3001] = 0.0f;
+    f.curve[3002] = -2.0f;
+    f.curve[3003] = std::numeric_limits<float>::infinity();
+    const DraftRenderResult r = f.render(2000, 6000);
+    ASSERT_EQ(r.outcome, DraftOutcome::Rendered);
+    EXPECT_EQ(r.timeOffset, 0);
+    EXPECT_EQ(f.draft[4000], f.source[4000]);
+    f.expectGuardsKept();
 }
 
 TEST(DraftRender, VibratoStepSwingsWithTheCurveAndNeverRunsBackwards) {
