@@ -201,8 +201,8 @@ TEST(EditLine, NoLineCanStartWhereTheViewEndsBeforeSample10501) {
     EXPECT_TRUE(l.s.platform.pointerWarps().size() <= 4u) << "only the pointer-shape nudges";
     ASSERT_EQ(l.s.snapshots.size(), 1u);
     EXPECT_TRUE(showsNotice(l.s.snapshots[0],
-                            "Hier kann keine Linie beginnen: Die ersten 10500 Samples bleiben unbearbeitet."_cp437,
-                            "           Bitte den Bereich nach rechts schieben oder weiter herauszoomen (F6-F10)."_cp437));
+                            "LINIE NICHT MÖGLICH: Eine Linie kann erst nach den ersten 10500 Samples beginnen."_cp437,
+                            "           Bitte den Bereich nach rechts schieben (Pfeil rechts) oder länger zoomen (F5-F10)."_cp437));
 }
 
 }  // namespace
