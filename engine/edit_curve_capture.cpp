@@ -239,8 +239,11 @@ void captureEditCurve(AppState& app) {
         return;
     }
     setCursorShape(app, CursorShape::Wait);
-    // TUNE: the choice of the target note goes here. It rewrites the curve over the line,
-    // extends startIndex to the left and sets lastRatio; when cancelled: exists 0, redraw, end.
+    if (app.settings.tool == EditTool::Tune) {
+        // The choice of the target note belongs here: it rewrites the curve over the line,
+        // extends startIndex to the left and sets lastRatio; cancelled, it leaves exists 0,
+        // redraws and ends the capture.
+    }
     setCursorShape(app, CursorShape::Normal);
     finishEditCurve(app, LineSource::Drawn);
 }
