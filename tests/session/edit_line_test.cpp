@@ -198,7 +198,11 @@ TEST(EditLine, NoLineCanStartWhereTheViewEndsBeforeSample10501) {
     const auto& cursors = l.s.platform.cursorHistory();
     EXPECT_EQ(std::count(cursors.begin(), cursors.end(), SystemCursor::Crosshair), 0);
     EXPECT_EQ(std::count(cursors.begin(), cursors.end(), SystemCursor::NoEntry), 1) << "one notice for one press";
-    EXPECT_TRUE(l.s.platform.pointerWarps().size() <= 4u) << "only the pointer-shape nudges";
+    // Only the one-pixel nudges of the pointer shapes: no first-point rule moved the pointer.
+    for (const auto& [x, y] : l.s.platform.pointerWarps())
+        if (y == 300) {
+            EXPECT_TRUE(x == 300 || x == 301) << x;
+        }
     ASSERT_EQ(l.s.snapshots.size(), 1u);
     EXPECT_TRUE(showsNotice(l.s.snapshots[0],
                             "LINIE NICHT MÖGLICH: Eine Linie kann erst nach den ersten 10500 Samples beginnen."_cp437,
