@@ -134,6 +134,23 @@ TEST(EditLine, APointLeftOfThePreviousOneIsPushedBackSixPixelsRightOfIt) {
     EXPECT_EQ(*(at + 1), (std::pair{306, 380}));
 }
 
+TEST(EditLine, AQuickMoveLeftAtTheReleaseStillRecordsThePointRightOfThePreviousOne) {
+    LineSession l;
+    l.chooseTool(LineSession::kStart, EditTool::Shift);
+    const std::int64_t last = l.drawLine(LineSession::kStart + 500, {{300, 400}}, 800);
+    HeadlessPlatform& p = l.s.platform;
+    p.schedule(TimelineEvent::pointerMove(last + 200, 400, 380));
+    p.schedule(TimelineEvent::buttonDown(last + 200, kLeftButton));
+    p.schedule(TimelineEvent::pointerMove(last + 260, 100, 380));  // no poll in between
+    p.schedule(TimelineEvent::buttonUp(last + 260, kLeftButton));
+    l.run(last + 8000);
+    const AppState& app = l.app();
+    ASSERT_EQ(app.editCurve.pointCount, 2);
+    EXPECT_EQ(app.editCurve.points[1].x, 306);
+    ASSERT_EQ(app.editDraft.exists, 1);
+    EXPECT_LT(app.editDraft.startIndex, app.editDraft.endIndex);
+}
+
 TEST(EditLine, The21stPointEndsTheLineAndAPointPast95PercentEndsItsSegmentThere) {
     LineSession l;
     l.chooseTool(LineSession::kStart, EditTool::Shift);
