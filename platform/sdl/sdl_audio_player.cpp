@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/sdl/alsa_messages.h"
 #include "platform/wav_probe.h"
 
 namespace melo::sdl {
@@ -91,6 +92,7 @@ bool SdlAudioPlayer::openDevice() {
             return false;
         }
         audioInitialised_ = true;
+        silenceAlsaMessages();
     }
     SDL_AudioSpec wanted{};
     wanted.freq = audio_.sampleRate;

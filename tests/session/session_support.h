@@ -37,6 +37,7 @@ public:
     wavtest::TempFolder folder;
     std::string programFolder, configFolder, tempFolder, musicFolder;
     std::unique_ptr<AppState> app;
+    std::string commandLineFile;  // the file named on the program's command line, if any
     std::optional<int> exitCode;  // set when the program ended
     std::int64_t endUs = 0;
 
