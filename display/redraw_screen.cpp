@@ -5,6 +5,7 @@
 #include "display/buttons.h"
 #include "display/controls_panel.h"
 #include "display/detune_hints.h"
+#include "display/draft_curve.h"
 #include "display/filter_panel.h"
 #include "display/note_view.h"
 #include "display/screen_lock.h"
@@ -66,6 +67,7 @@ void redrawScreen(AppState& app) {
         c.drawText(846, 683, "ZOOM F5-F10", 0);
     }
     if (app.settings.tool == EditTool::Detune) drawDetuneHints(app);
+    plotDraftCurve(app);  // only while a draft waits
     if (app.helpTopic != 0) showStatusHelp(app);
     unlockScreenFor(app, kLockByRedraw);
 }
