@@ -431,12 +431,15 @@ bool runIdlePass(AppState& app) {
     InputState& in = app.input;
     p.sleepMs(15);
     pollPointer(app);
+    // A press seen here counts even when the second look finds the button up again.
+    const std::int32_t pressedAtFirstLook = in.mouseButtons;
 
     const std::int32_t wheelBefore = in.lastWheel;
     scrollByWheel(app);
     if (in.lastWheel != wheelBefore) return false;
 
     pollPointer(app);
+    in.mouseButtons |= pressedAtFirstLook;
     if (in.mouseX > -1 && in.mouseButtons != 0) {
         dispatchClick(app);
         return true;

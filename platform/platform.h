@@ -87,7 +87,10 @@ public:
     virtual double random() = 0;
     virtual void seedRandom(double seed) = 0;
 
-    // Pointer and buttons.
+    // Pointer and buttons. The buttons are those held now plus any press made since the last
+    // sleep's end, even when it was released already: a press is shown by every query from the
+    // first one after it until the next sleep (see ButtonLatch), so a click shorter than one
+    // polling pass still acts once.
     virtual PointerState pointer() = 0;
     virtual void movePointer(int x, int y) = 0;
 

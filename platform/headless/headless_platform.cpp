@@ -59,6 +59,7 @@ void HeadlessPlatform::sleepMs(int ms) {
     presentIfChanged();
     {
         std::lock_guard lock(mutex_);
+        buttonLatch_.sleeping();
         const std::int64_t until = nowUs_ + msToUs(std::max(ms, 0));
         applyEventsUntilLocked(until);
         nowUs_ = until;
@@ -136,7 +137,10 @@ void HeadlessPlatform::applyLocked(const TimelineEvent& event) {
             pointer_.x = event.x;
             pointer_.y = event.y;
             break;
-        case TimelineEventKind::ButtonDown: pointer_.buttons |= event.code; break;
+        case TimelineEventKind::ButtonDown:
+            pointer_.buttons |= event.code;
+            buttonLatch_.pressed(event.code);
+            break;
         case TimelineEventKind::ButtonUp: pointer_.buttons &= ~event.code; break;
         case TimelineEventKind::Wheel: pointer_.wheel += event.code; break;
         case TimelineEventKind::Close: pushKeyLocked(kCloseKey); break;
@@ -187,7 +191,9 @@ void HeadlessPlatform::presentIfChanged() {
 PointerState HeadlessPlatform::pointer() {
     poll();
     std::lock_guard lock(mutex_);
-    return pointer_;
+    PointerState state = pointer_;
+    state.buttons = buttonLatch_.report(pointer_.buttons);
+    return state;
 }
 
 void HeadlessPlatform::movePointer(int x, int y) {

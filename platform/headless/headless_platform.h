@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/button_latch.h"
 #include "platform/canvas.h"
 #include "platform/headless/timeline.h"
 #include "platform/headless/virtual_audio_player.h"
@@ -144,7 +145,8 @@ private:
     std::vector<std::string> pendingSnapshots_;
     std::array<bool, scan::Count> held_{};
     std::deque<std::string> keyBuffer_;
-    PointerState pointer_;
+    PointerState pointer_;  // buttons: those held now
+    ButtonLatch buttonLatch_;
     std::uint64_t memoryBytes_ = kDefaultMemoryBytes;
 
     ShownFrame shown_;

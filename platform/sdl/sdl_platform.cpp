@@ -79,6 +79,7 @@ double SdlPlatform::clock() {
 
 void SdlPlatform::sleepMs(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    buttonLatch_.sleeping();
     while (true) {
         service(false);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(

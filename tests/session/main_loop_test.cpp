@@ -107,6 +107,15 @@ TEST(MainLoop, KalibSteps) {
     }
 }
 
+TEST(MainLoop, ClicksShorterThanOnePassActOnce) {
+    // Ten taps on KALIB, each released before the idle pass's 15 ms sleep ends (0 to 9 ms
+    // down), at every phase of the pass: each lowers it by one.
+    Loop l;
+    for (int k = 0; k < 10; ++k) l.click(Loop::kStart + 100 + 300 * k + 7 * k, 890, 659, kLeftButton, k);
+    l.run(Loop::kStart + 4000);
+    EXPECT_EQ(l.app().settings.calibrationHz, 430);
+}
+
 TEST(MainLoop, ButtonsActOnEitherMouseButtonAndSwitchesOnceperClick) {
     Loop l;
     l.click(Loop::kStart, 890, 170, kRightButton);           // SHIFT with the right button
