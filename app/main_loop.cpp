@@ -140,8 +140,8 @@ void showDetailView(AppState& app) {
     v.detailMode = false;
     waitInSteps(app, 4000, 20);
     waitMs(app.platform, 14000);
-    // The key that ended the wait must not act as well.
-    drainKeyboard(app.platform);
+    // The key that ended the wait must not act as well; the close button must.
+    drainKeyboardActingOnClose(app);
     v.lengthSamples = v.savedLength;
     fullRedraw(app);
 }
@@ -551,6 +551,7 @@ bool runIdlePass(AppState& app) {
 }
 
 void runMainLoop(AppState& app) {
+    app.mainLoopRunning = true;
     for (;;) runCycle(app);
 }
 

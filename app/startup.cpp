@@ -195,8 +195,9 @@ void runStartup(AppState& app) {
         showHelpPage(app);
         app.helpTopic = 0;
         if (intakeWorkFile(app)) break;
-        // A key that cut the last wait short must not also end the next count.
-        drainKeyboard(p);
+        // A key that cut the last wait short must not also end the next count; the close
+        // button ends the program as it would on the start screen.
+        drainKeyboardActingOnClose(app);
     }
 
     drainKeyboard(p);

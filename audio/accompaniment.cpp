@@ -155,7 +155,7 @@ void loadAccompaniment(AppState& app) {
         app.accompaniment.data.clear();
     }
     app.accompanimentAnswer.clear();
-    drainKeyboard(app.platform);
+    drainKeyboardActingOnClose(app);
     redrawScreen(app);
 }
 

@@ -209,6 +209,7 @@ struct AppState {
     // Decaying peak of the filtered signal; carries over from one analysis pass to the next.
     std::int16_t filteredEnvelope = 0;
     bool trackLoaded = false;  // samples are in memory (the analysis may run)
+    bool mainLoopRunning = false;  // start-up is over: a close asks the exit question
     // 0 while the screen is not locked, otherwise the owner that locked it: 1 the full
     // redraw, 5 the position drag.
     int screenLockOwner = 0;

@@ -272,15 +272,21 @@ void HeadlessPlatform::audioClose() { audio_.close(); }
 
 // --- Dialogs, memory, environment ------------------------------------------------------------------
 
-void HeadlessPlatform::queueDialogAnswer(std::string answer) { dialogAnswers_.push_back(std::move(answer)); }
+void HeadlessPlatform::queueDialogAnswer(std::string answer, bool windowClosedMeanwhile) {
+    dialogAnswers_.push_back({std::move(answer), windowClosedMeanwhile});
+}
 
 std::string HeadlessPlatform::fileDialog(const FileDialogRequest& request) {
     dialogRequests_.push_back(request);
     dialogTimesUs_.push_back(elapsedUs());
     if (dialogAnswers_.empty()) return "";
-    std::string answer = std::move(dialogAnswers_.front());
+    DialogAnswer answer = std::move(dialogAnswers_.front());
     dialogAnswers_.pop_front();
-    return answer;
+    if (answer.windowClosedMeanwhile) {
+        std::lock_guard lock(mutex_);
+        pushKeyLocked(kCloseKey);
+    }
+    return answer.path;
 }
 
 void HeadlessPlatform::setAvailableMemoryBytes(std::uint64_t bytes) {

@@ -94,8 +94,9 @@ public:
     // Virtual time (ms after the start) past which sleepMs and clock throw.
     void setTimeLimitMs(std::int64_t limitMs);
     // Answers for the coming dialogs, in order: a path, or "" for cancel. Once they are used
-    // up every dialog is cancelled.
-    void queueDialogAnswer(std::string answer);
+    // up every dialog is cancelled. With `windowClosedMeanwhile` the window's close button is
+    // pressed while that dialog is open: it is in the keyboard buffer when the dialog returns.
+    void queueDialogAnswer(std::string answer, bool windowClosedMeanwhile = false);
     void setAvailableMemoryBytes(std::uint64_t bytes);  // limited to 4294967295
     void setEnvironment(const std::string& name, const std::string& value);
     void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
@@ -156,7 +157,11 @@ private:
 
     std::uint64_t randomState_ = 0;
     VirtualAudioPlayer audio_;
-    std::deque<std::string> dialogAnswers_;
+    struct DialogAnswer {
+        std::string path;
+        bool windowClosedMeanwhile = false;
+    };
+    std::deque<DialogAnswer> dialogAnswers_;
     std::vector<FileDialogRequest> dialogRequests_;
     std::vector<std::int64_t> dialogTimesUs_;
     std::map<std::string, std::string> environment_;

@@ -300,6 +300,46 @@ TEST_F(Startup, HeaderRejectionsGoBackToAFreshStartScreen) {
     }
 }
 
+TEST_F(Startup, TheCloseButtonDuringARejectionOrADialogEndsTheProgram) {
+    // During the message of a rejected header (shown from about 3 s on for 12 s).
+    {
+        Session one;
+        writeWav(one.musicFolder + "stereo.wav", {.channels = 2});
+        one.passWelcomeAt(1000);
+        one.platform.queueDialogAnswer(one.musicFolder + "stereo.wav");
+        one.platform.schedule(TimelineEvent::close(6000));
+        one.runStartup();
+        EXPECT_EQ(one.exitCode, 0);
+        EXPECT_LT(one.endUs, 6100'000) << "no second start screen";
+        EXPECT_EQ(one.platform.dialogRequests().size(), 1u);
+    }
+    // While the open dialog is open: the program ends when it returns, before loading.
+    {
+        Session one;
+        writeWav(one.musicFolder + "take.wav", {});
+        one.passWelcomeAt(1000);
+        one.platform.queueDialogAnswer(one.musicFolder + "take.wav", true);
+        one.runStartup();
+        EXPECT_EQ(one.exitCode, 0);
+        EXPECT_FALSE(one.app->trackLoaded);
+        EXPECT_LT(one.endUs - one.platform.dialogTimesUs().at(0), 1000);
+    }
+    // While the accompaniment dialog is open at start-up.
+    {
+        Session one;
+        writeWav(one.musicFolder + "take.wav", {});
+        one.passWelcomeAt(1000);
+        one.platform.queueDialogAnswer(one.musicFolder + "take.wav");
+        one.platform.queueDialogAnswer(one.musicFolder + "take.wav", true);
+        one.keyAt(5000, scan::Space);  // yes, an accompaniment
+        one.runStartup();
+        EXPECT_EQ(one.exitCode, 0);
+        ASSERT_EQ(one.platform.dialogRequests().size(), 2u);
+        EXPECT_TRUE(one.app->accompaniment.path.empty());
+        EXPECT_LT(one.endUs - one.platform.dialogTimesUs()[1], 1000);
+    }
+}
+
 TEST_F(Startup, UndoDepthFollowsTheAvailableMemory) {
     for (const auto& [megabytes, depth] : {std::pair{53, 10}, {54, 21}}) {
         Session one;
