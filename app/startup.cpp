@@ -201,8 +201,7 @@ void runStartup(AppState& app) {
 
     setUndoDepth(app);
     app.view.lengthSamples = 170914;
-    app.tempFolder = resolveTempFolder(app);
-    claimTempFolder(app);
+    prepareTempFolder(app);
     app.preview.path = tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav");
     app.lastFolder = p.programFolder();
     app.settingsPath = p.configFolder() + "melodraxium.inf";

@@ -133,6 +133,7 @@ struct PreviewFile {
     float limiterGain = 1.8f;  // gain of the audition's limiter
     double playEndTime = 0.0;  // clock time at which the running playback counts as finished
     std::int32_t playCursorX = 0;  // x of the position line, 0 while none is drawn
+    bool written = false;  // the last writePreviewFile wrote the whole file
 };
 
 struct InputState {
@@ -198,6 +199,7 @@ struct AppState {
     std::string lastFolder;
     std::string tempFolder;
     std::string tempNameSuffix;  // "-" + process id when another copy holds the folder
+    bool tempFolderMadeForThisRun = false;  // a mkdtemp folder, removed at the end
     FileHandle tempLock;
     std::int8_t dialogKind = 0;
     float helpTopic = 0.0f;

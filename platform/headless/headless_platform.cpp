@@ -255,7 +255,7 @@ void HeadlessPlatform::seedRandom(double seed) {
 
 // --- Audio ---------------------------------------------------------------------------------------
 
-int HeadlessPlatform::audioOpen(const std::string& path) { return audio_.open(path); }
+int HeadlessPlatform::audioOpen(const std::string& path, LinkPolicy links) { return audio_.open(path, links); }
 
 double HeadlessPlatform::audioLengthMs() { return audio_.lengthMs(); }
 

@@ -73,7 +73,7 @@ public:
     void setCursor(SystemCursor cursor) override;
     void setWindowTitle(const std::string& utf8Title) override;
     void present() override;
-    int audioOpen(const std::string& path) override;
+    int audioOpen(const std::string& path, LinkPolicy links) override;
     double audioLengthMs() override;
     void audioPlay() override;
     double audioPositionMs() override;

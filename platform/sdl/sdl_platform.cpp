@@ -153,7 +153,7 @@ void SdlPlatform::reshowWindow() {
 
 // --- Audio --------------------------------------------------------------------------------------
 
-int SdlPlatform::audioOpen(const std::string& path) { return audio_.open(path); }
+int SdlPlatform::audioOpen(const std::string& path, LinkPolicy links) { return audio_.open(path, links); }
 double SdlPlatform::audioLengthMs() { return audio_.lengthMs(); }
 void SdlPlatform::audioPlay() { audio_.play(); }
 double SdlPlatform::audioPositionMs() { return audio_.positionMs(); }

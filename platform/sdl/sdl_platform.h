@@ -52,7 +52,7 @@ public:
     void setWindowTitle(const std::string& utf8Title) override;
     void present() override;
 
-    int audioOpen(const std::string& path) override;
+    int audioOpen(const std::string& path, LinkPolicy links) override;
     double audioLengthMs() override;
     void audioPlay() override;
     double audioPositionMs() override;

@@ -68,7 +68,7 @@ TEST_F(Startup, LoadsTheChosenFileAndShowsTheMainScreenFrame) {
     EXPECT_EQ(app.detectionKernel.halfLength, 160);
     EXPECT_EQ(app.detectionKernel.span, 320);
     EXPECT_EQ(app.undo.maxEntries, 21);
-    EXPECT_EQ(app.preview.path, s.tempFolder + "/MELODRAXIUM_REHEARSAL.wav");
+    EXPECT_EQ(app.preview.path, s.privateTempFolder + "/MELODRAXIUM_REHEARSAL.wav");
     // The folder of the chosen file is remembered.
     EXPECT_EQ(s.settingsFileText(), "Ordner=" + s.musicFolder + "\r\n");
     // The frame of the main screen as it is shown.
