@@ -8,6 +8,7 @@
 #include "display/filter_panel.h"
 #include "display/note_view.h"
 #include "display/screen_lock.h"
+#include "display/status_help.h"
 
 namespace melo {
 
@@ -65,6 +66,7 @@ void redrawScreen(AppState& app) {
         c.drawText(846, 683, "ZOOM F5-F10", 0);
     }
     if (app.settings.tool == EditTool::Detune) drawDetuneHints(app);
+    if (app.helpTopic != 0) showStatusHelp(app);
     unlockScreenFor(app, kLockByRedraw);
 }
 
