@@ -1,11 +1,13 @@
 # The two commands of a fresh machine:
 #   make run    installs what is missing, builds and starts the editor
 #   make test   installs what is missing, builds and runs every test
+#   make install (optional) installs the program, its desktop entry and icon under PREFIX
 BUILD ?= build
+PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench install fuzz clean
 
 deps:
 	@bash scripts/install_deps.sh
@@ -26,6 +28,10 @@ test: build
 
 bench: build
 	$(BUILD)/melodraxium_bench
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	@if command -v update-desktop-database >/dev/null; then update-desktop-database $(PREFIX)/share/applications; fi
 
 # The fuzz targets, built with clang in their own folder, each run for FUZZ_SECONDS.
 FUZZ_BUILD ?= build-fuzz
