@@ -28,8 +28,9 @@ void runFilteringPass(AppState& app, const FilteringPassOptions& options);
 // filteredEnvelope. Shows the wait pointer meanwhile.
 void refilterVisibleWindow(AppState& app);
 
-// The work track's path as the panel shows it: with a blank on each side, and shortened to
-// its first 12 characters, "....", and the path's last 74 characters when longer than 90.
+// The work track's path (UTF-8) as the panel draws it: in code page 437, with a blank on each
+// side, and shortened to its first 12 characters, "....", and the path's last 74 characters
+// when longer than 90 characters.
 std::string filteringPanelPathText(const std::string& path);
 
 }  // namespace melo
