@@ -13,11 +13,13 @@
 #include "audio/accompaniment.h"
 #include "audio/preview_file.h"
 #include "audio/preview_playback.h"
+#include "audio/save_result.h"
 #include "display/buttons.h"
 #include "display/controls_panel.h"
 #include "display/filter_panel.h"
 #include "display/position_bar.h"
 #include "display/redraw_screen.h"
+#include "engine/draft_commit.h"
 #include "help/help_pages.h"
 #include "platform/cp437.h"
 #include "platform/rounding.h"
@@ -308,12 +310,15 @@ void dispatchClick(AppState& app) {
         // INFO: the information page comes with the help pages.
     } else if (inside(x, y, 847, 933, 59, 76)) {
         waitForRelease(app);  // one slow click must not undo twice
-        dropDraft(app);
-        // UNDO: undoing comes with the undo store.
+        undoKeptEdit(app);
     } else if (inside(x, y, 847, 933, 83, 100)) {
-        // SPEICHERN: only with a draft, which comes with the editing tools.
+        keepDraft(app);
     } else if (inside(x, y, 847, 933, 114, 132)) {
-        // SAVE: only with unsaved changes, which come with the editing tools.
+        if (app.unsavedChanges == 1) {
+            saveResult(app);
+            dropDraft(app);
+            fullRedraw(app);
+        }
     } else if (inside(x, y, 847, 933, 163, 180)) {
         selectTool(app, EditTool::Shift);
     } else if (inside(x, y, 847, 933, 187, 205)) {
@@ -451,7 +456,7 @@ bool runIdlePass(AppState& app) {
     const auto held = [&](int code) { return p.keyHeld(code); };
 
     if (key == "\r" && app.editDraft.exists) {
-        // SPEICHERN: keeping a draft comes with the editing tools.
+        keepDraft(app);
         return false;
     }
     if (key == " " && !ctrl) return clickAt(app, 860, 390);
@@ -498,8 +503,7 @@ bool runIdlePass(AppState& app) {
         }
     }
     if (held(scan::Backspace)) {
-        dropDraft(app);
-        // UNDO: undoing comes with the undo store.
+        undoKeptEdit(app);
         while (held(scan::Backspace)) {
             p.sleepMs(10);
             drainKeyboard(p);
