@@ -1,6 +1,7 @@
 #include "audio/undo_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,11 +120,15 @@ void commitDraft(AppState& app) {
     const std::string path = undoFilePath(app, slot);
     const int fd = openTempFileForWriting(path);
     CheckedFile file(fd, fd < 0 ? errno : 0);
+    // A file left over under this name keeps its mode when opened: the slot is private.
+    if (fd >= 0) (void)::fchmod(fd, 0600);
     writeSamples(file, app.windows.sourceWindow.at(a), n);
     writeSamples(file, app.windows.filteredWindow.at(a), n);
     // The descriptor was opened truncating; cutting here also covers a file that was not.
     file.truncateHere();
-    if (!file.finish()) {
+    // A slot only has to outlive the run, not a crash of the machine: no flush to disc, which
+    // would cost more than the rest of the commit.
+    if (!file.finish(false)) {
         // An edit that could not be undone must not be kept silently: the draft stays.
         const int err = file.error();
         if (fd >= 0) ::unlink(path.c_str());

@@ -83,11 +83,11 @@ void CheckedFile::truncateHere() {
     if (ok() && ::ftruncate(fd_, static_cast<off_t>(position_)) != 0) fail(errno);
 }
 
-bool CheckedFile::finish() {
+bool CheckedFile::finish(bool flush) {
     if (fd_ < 0) return false;
-    // Space is only really claimed on some file systems when the data go to disc: fsync
-    // reports what write could not.
-    if (ok() && ::fsync(fd_) != 0) fail(errno);
+    // Some file systems claim space only when the data go to disc: fsync reports what write
+    // could not.
+    if (flush && ok() && ::fsync(fd_) != 0) fail(errno);
     if (::close(fd_) != 0) fail(errno);
     fd_ = -1;
     return ok();

@@ -32,8 +32,9 @@ public:
     std::int64_t length();
     // Cuts the file at the append position, so nothing of an older, longer file stays behind.
     void truncateHere();
-    // Flushes the data to disc and closes the file; true when every byte got there.
-    bool finish();
+    // Closes the file, with `flush` after flushing its data to disc; true when every byte
+    // got there (or, without flush, was taken by the system).
+    bool finish(bool flush = true);
 
     bool ok() const { return error_ == 0; }
     int error() const { return error_; }  // the errno of the first failure, 0 if none
