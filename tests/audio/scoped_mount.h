@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,27 +21,37 @@ class ScopedTmpfs {
 public:
     enum class Kind { Full, ReadOnly };
 
-    ScopedTmpfs(const std::string& folder, Kind kind) : folder_(folder) {
+    // `files` (name, bytes) are put into the mount before it is filled or made read-only.
+    using Files = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+    ScopedTmpfs(const std::string& folder, Kind kind, const Files& files = {}) : folder_(folder) {
         std::filesystem::create_directories(folder);
         if (::geteuid() != 0) {
             reason_ = "mounting a tmpfs needs root";
             return;
         }
-        const unsigned long flags = kind == Kind::ReadOnly ? MS_RDONLY : 0;
-        if (::mount("tmpfs", folder.c_str(), "tmpfs", flags, "size=64k,mode=0755") != 0) {
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0) {
             reason_ = std::string("mount failed: ") + std::strerror(errno);
             return;
         }
         mounted_ = true;
+        for (const auto& [name, bytes] : files) {
+            std::ofstream out(folder + "/" + name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
         if (kind == Kind::Full) fill();
+        if (kind == Kind::ReadOnly &&
+            ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k,mode=0755") != 0)
+            reason_ = std::string("read-only remount failed: ") + std::strerror(errno);
     }
+    // Whether the mount is there as asked for.
+    bool ready() const { return mounted_ && reason_.empty(); }
     ~ScopedTmpfs() {
         if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
     }
     ScopedTmpfs(const ScopedTmpfs&) = delete;
     ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
 
-    bool mounted() const { return mounted_; }
+
     const std::string& reason() const { return reason_; }
 
 private:
@@ -63,4 +75,4 @@ private:
 
 // Skips the test (with the reason) when the mount could not be made.
 #define SKIP_WITHOUT_MOUNT(m) \
-    if (!(m).mounted()) GTEST_SKIP() << "no tmpfs for this test: " << (m).reason()
+    if (!(m).ready()) GTEST_SKIP() << "no tmpfs for this test: " << (m).reason()
