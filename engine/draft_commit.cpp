@@ -2,6 +2,7 @@
 
 #include "audio/undo_store.h"
 #include "display/redraw_screen.h"
+#include "engine/draft.h"
 #include "state/app_state.h"
 
 namespace melo {
@@ -12,8 +13,7 @@ void keepDraft(AppState& app) {
 
 void undoKeptEdit(AppState& app) {
     const bool hadDraft = app.editDraft.exists != 0;
-    app.editDraft.exists = 0;
-    app.editDraft.lineEnd = 0;
+    discardDraft(app);
     const std::int16_t countBefore = app.undo.count;
     undoLast(app);
     // undoLast redraws whenever it restored something (or reported why not).
