@@ -51,10 +51,11 @@ void put32(std::uint8_t* at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
+}  // namespace
+
 // The header with its two size fields as placeholders, the samples, then the sizes from the
-// length the file has. Returns whether all of it reached the disc under `target`.
-bool writeWavFile(const AppState& app, const std::string& target, int& error) {
-    const WorkTrack& track = app.workTrack;
+// length the file has.
+bool writeSavedFile(const WorkTrack& track, const std::string& target, int& error) {
     ReplacementFile out(target);
     CheckedFile& file = out.file();
     std::array<std::uint8_t, 44> header = buildWavHeader(track.channels, track.sampleRate, 4);
@@ -86,6 +87,8 @@ bool writeWavFile(const AppState& app, const std::string& target, int& error) {
     return written;
 }
 
+namespace {
+
 std::string saveFailureReason(int err) {
     switch (classifyWriteError(err)) {
         case WriteFailure::DiscFull: return "Auf dem Datenträger ist kein Platz mehr frei."_cp437;
@@ -115,7 +118,7 @@ void saveResult(AppState& app) {
 
     setCursorShape(app, CursorShape::Wait);
     int error = 0;
-    if (!writeWavFile(app, target, error)) {
+    if (!writeSavedFile(app.workTrack, target, error)) {
         setLines(app, "Datei konnte nicht gespeichert werden."_cp437, saveFailureReason(error),
                  "Eine vorhandene Datei bleibt unverändert, die Arbeit geht nicht verloren."_cp437);
         showMessageBox(app);

@@ -14,6 +14,13 @@ struct AppState;
 // case.
 std::string savedFileName(const std::string& chosen);
 
+struct WorkTrack;
+
+// Writes the track as a WAV file under `target`: a new file beside it, flushed to disc and
+// renamed over it. Returns whether all of it got there; otherwise `error` holds the errno and
+// any old file of that name is untouched.
+bool writeSavedFile(const WorkTrack& track, const std::string& target, int& error);
+
 // Shows the save dialog and writes the file. An existing file is replaced only after the
 // answer J (or j). On success "Gespeichert" is shown, the screen redrawn and unsavedChanges
 // cleared; a failure is reported in a message box and changes nothing.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -37,8 +38,28 @@ void CheckedFile::fail(int err) {
 }
 
 void CheckedFile::write(const void* bytes, std::size_t size) {
-    if (!ok()) return;
     const auto* p = static_cast<const std::uint8_t*>(bytes);
+    if (!writeBehind_) {
+        appendSome(p, size);
+        return;
+    }
+    constexpr std::size_t kWriteBehindBlock = 1u << 20;
+    // Blocks end at multiples of the block size in the file, so that no page that is being
+    // written out is written to again (which would have to wait for the disc).
+    for (std::size_t done = 0; done < size && ok();) {
+        const auto intoBlock = static_cast<std::size_t>(position_ % static_cast<std::int64_t>(kWriteBehindBlock));
+        const std::size_t part = std::min(kWriteBehindBlock - intoBlock, size - done);
+        appendSome(p + done, part);
+        done += part;
+        // Only starts the writing out of a completed block; errors show in the flush at the end.
+        if (ok() && position_ % static_cast<std::int64_t>(kWriteBehindBlock) == 0)
+            ::sync_file_range(fd_, static_cast<off_t>(position_) - static_cast<off_t>(kWriteBehindBlock),
+                              static_cast<off_t>(kWriteBehindBlock), SYNC_FILE_RANGE_WRITE);
+    }
+}
+
+void CheckedFile::appendSome(const std::uint8_t* p, std::size_t size) {
+    if (!ok()) return;
     while (size > 0) {
         const ssize_t n = ::write(fd_, p, size);
         if (n < 0 && errno == EINTR) continue;
@@ -129,6 +150,7 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
         ::fchmod(fd, static_cast<mode_t>(0666 & ~currentUmask()));
     }
     file_ = std::make_unique<CheckedFile>(fd, err);
+    file_->writeBehind();
 }
 
 ReplacementFile::~ReplacementFile() {

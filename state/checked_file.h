@@ -26,6 +26,10 @@ public:
 
     // Appends `size` bytes (repeating short writes).
     void write(const void* bytes, std::size_t size);
+    // From now on hands what was appended to the disc while writing goes on, so that the
+    // flush in finish() has little left to wait for (a large file reaches the disc in about
+    // the time it takes to write it to memory).
+    void writeBehind() { writeBehind_ = true; }
     // Writes `size` bytes at a byte offset without moving the append position.
     void writeAt(std::int64_t offset, const void* bytes, std::size_t size);
     // The file's length now (-1 after an error).
@@ -41,7 +45,9 @@ public:
 
 private:
     void fail(int err);
+    void appendSome(const std::uint8_t* bytes, std::size_t size);
     int fd_;
+    bool writeBehind_ = false;
     int error_ = 0;
     std::int64_t position_ = 0;
 };
