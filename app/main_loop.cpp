@@ -19,13 +19,17 @@
 #include "display/filter_panel.h"
 #include "display/position_bar.h"
 #include "display/redraw_screen.h"
+#include "display/screen_areas.h"
+#include "display/status_help.h"
 #include "engine/draft.h"
 #include "engine/draft_commit.h"
 #include "engine/edit_curve_capture.h"
+#include "help/context_help.h"
 #include "help/help_pages.h"
 #include "platform/cp437.h"
 #include "platform/rounding.h"
 #include "platform/wait.h"
+#include "state/help_topics.h"
 
 namespace melo {
 
@@ -298,66 +302,67 @@ void dispatchClick(AppState& app) {
         moveWindow(app, fraction);
         return;
     }
-    if (x > v.markerLeft && x < v.markerRight && y >= 678 && y <= 702) {
+    if (x > v.markerLeft && x < v.markerRight && y >= kMarkerTop && y <= kMarkerBottom) {
         // The draft was rendered for the old position: it must not be kept at the new one.
         dropDraft(app);
         drawButton(app, Button::Speichern);
         dragWindowMarker(app);
-    } else if (inside(x, y, 846, 897, 6, 34)) {
-        // INFO: the information page comes with the help pages.
-    } else if (inside(x, y, 847, 933, 59, 76)) {
+    } else if (kInfoArea.contains(x, y)) {
+        app.helpTopic = topic::Information;
+        showHelpPage(app);
+    } else if (kUndoArea.contains(x, y)) {
         waitForRelease(app);  // one slow click must not undo twice
         undoKeptEdit(app);
-    } else if (inside(x, y, 847, 933, 83, 100)) {
-        keepDraft(app);
-    } else if (inside(x, y, 847, 933, 114, 132)) {
+    } else if (kSpeichernArea.contains(x, y)) {
+        keepDraft(app);  // only with a draft
+    } else if (kSaveArea.contains(x, y)) {
         if (app.unsavedChanges == 1) {
             saveResult(app);
             dropDraft(app);
             fullRedraw(app);
         }
-    } else if (inside(x, y, 847, 933, 163, 180)) {
+    } else if (kShiftArea.contains(x, y)) {
         selectTool(app, EditTool::Shift);
-    } else if (inside(x, y, 847, 933, 187, 205)) {
+    } else if (kVibratoArea.contains(x, y)) {
         selectTool(app, EditTool::Vibrato);
-    } else if (inside(x, y, 847, 933, 211, 229)) {
+    } else if (kTuneArea.contains(x, y)) {
         selectTool(app, EditTool::Tune);
-    } else if (inside(x, y, 847, 933, 235, 253)) {
+    } else if (kDetuneArea.contains(x, y)) {
         selectTool(app, EditTool::Detune);
-    } else if (inside(x, y, 847, 933, 275, 293)) {
+    } else if (kKorrekturArea.contains(x, y)) {
         toggleSwitch(app, app.settings.korrektur, false);
-    } else if (inside(x, y, 848, 885, 298, 316)) {
+    } else if (kTolArea.contains(x, y)) {
         toggleSwitch(app, app.settings.tol, false);
-    } else if (inside(x, y, 897, 934, 298, 316)) {
+    } else if (kBasArea.contains(x, y)) {
         toggleSwitch(app, app.settings.bas, false);
-    } else if (inside(x, y, 848, 885, 322, 342)) {
+    } else if (kLeiArea.contains(x, y)) {
         toggleSwitch(app, app.settings.lei, true);
-    } else if (inside(x, y, 897, 934, 322, 342)) {
+    } else if (kFlaArea.contains(x, y)) {
         app.platform.sleepMs(20);
         waitForRelease(app);
         app.settings.flatLimit = (app.settings.flatLimit == 0 || app.settings.flatLimit == 190) ? 380 : 190;
         fullRedraw(app);
         rerender(app);
-    } else if (inside(x, y, 853, 883, 379, 409)) {
+    } else if (kPlayWorkArea.contains(x, y)) {
         app.preview.source = 1;
         writePreviewFile(app);
         playPreview(app);
-    } else if (inside(x, y, 900, 931, 379, 409)) {
+    } else if (kPlayDraftArea.contains(x, y)) {
         playDraft(app);  // only with a draft
-    } else if (inside(x, y, 900, 931, 428, 471)) {
+    } else if (kAccompVolumeArea.contains(x, y)) {
         // Only a loaded accompaniment of (nearly) the work track's length has a volume.
         if (!app.accompaniment.path.empty() &&
             std::fabs(app.workTrack.durationMs - app.accompaniment.durationMs) < 201)
             changeVolume(app, app.settings.accompVolume);
-    } else if (inside(x, y, 853, 884, 428, 471)) {
+    } else if (kWorkVolumeArea.contains(x, y)) {
         changeVolume(app, app.settings.soloVolume);
-    } else if (inside(x, y, 900, 932, 562, 591)) {
+    } else if (kPageForwardArea.contains(x, y)) {
         moveWindow(app, 0.87);
-    } else if (inside(x, y, 851, 880, 562, 591)) {
+    } else if (kPageBackArea.contains(x, y)) {
         moveWindow(app, -0.87);
-    } else if (inside(x, y, 903, 932, 603, 632)) {
+    } else if (kStepForwardArea.contains(x, y)) {
         moveWindow(app, 0.42);
-    } else if (inside(x, y, 851, 880, 603, 632)) {
+    } else if (kStepBackArea.contains(x, y)) {
         moveWindow(app, -0.42);
     } else if (inside(x, y, 804, 823, 650, 667)) {
         setVoiceRange(app, -1);
@@ -367,9 +372,9 @@ void dispatchClick(AppState& app) {
         setVoiceRange(app, 1);
     } else if (inside(x, y, 843, 938, 508, 532)) {
         stepDetectionFilter(app);
-    } else if (inside(x, y, 847, 933, 650, 668)) {
+    } else if (kKalibArea.contains(x, y)) {
         changeCalibration(app);
-    } else if (inside(x, y, 902, 933, 6, 34)) {
+    } else if (kExitArea.contains(x, y)) {
         confirmExit(app);
     }
 }
@@ -433,7 +438,11 @@ bool runIdlePass(AppState& app) {
     scrollByWheel(app);
     if (in.lastWheel != wheelBefore) return false;
 
+    updateContextHelp(app);
+    // A click seen by the context help (or one that closed a help page) still counts.
+    const int seenButtons = in.mouseButtons;
     pollPointer(app);
+    in.mouseButtons |= seenButtons;
     if (in.mouseX > -1 && in.mouseButtons != 0) {
         dispatchClick(app);
         return true;
@@ -503,7 +512,7 @@ bool runIdlePass(AppState& app) {
         return false;
     }
     if (held(scan::F1) && !held(scan::F1 + 1)) {
-        // The status help of the element under the pointer comes with the context help.
+        showStatusHelp(app);
         return false;
     }
     if (shiftHeld(app)) {

@@ -9,6 +9,7 @@
 #include "display/filter_panel.h"
 #include "display/note_view.h"
 #include "display/screen_lock.h"
+#include "display/status_help.h"
 
 namespace melo {
 
@@ -67,6 +68,7 @@ void redrawScreen(AppState& app) {
     }
     if (app.settings.tool == EditTool::Detune) drawDetuneHints(app);
     plotDraftCurve(app);  // only while a draft waits
+    if (app.helpTopic != 0) showStatusHelp(app);
     unlockScreenFor(app, kLockByRedraw);
 }
 

@@ -3,32 +3,33 @@
 #include <cmath>
 #include <string>
 
-#include "state/app_state.h"
 #include "display/cursor_shape.h"
-#include "state/program_exit.h"
 #include "display/notice_panel.h"
+#include "display/redraw_screen.h"
+#include "display/screen_areas.h"
 #include "display/text_decoration.h"
 #include "platform/cp437.h"
 #include "platform/rounding.h"
 #include "platform/wait.h"
+#include "state/app_state.h"
+#include "state/help_topics.h"
+#include "state/program_exit.h"
+#include "state/text_util.h"
 
 namespace melo {
 
-using namespace literals;
-
 namespace {
-
-struct PageLine {
-    int rowOffset;
-    const char* text;  // UTF-8
-};
 
 int textColumn(const HelpPageFrame& f) { return static_cast<int>(roundHalfEven(f.x0 / 8.0 + 4)); }
 int textRow(const HelpPageFrame& f) { return static_cast<int>(roundHalfEven(f.y0 / 8.0 + 2)); }
 
-void drawPage(AppState& app, const HelpPageFrame& frame, std::initializer_list<PageLine> lines) {
-    drawHelpPageFrame(app, frame);
-    for (const PageLine& line : lines) drawHelpPageLine(app, frame, line.rowOffset, toCp437(line.text));
+bool lineShown(const AppState& app, const HelpPageLine& line) {
+    switch (line.shown) {
+        case LineShown::WithAccompaniment: return !app.accompaniment.path.empty();
+        case LineShown::WithoutAccompaniment: return app.accompaniment.path.empty();
+        case LineShown::Always: break;
+    }
+    return true;
 }
 
 // Empties the notice and draws the notice panel, which leaves the top strip as it is.
@@ -37,63 +38,60 @@ void clearNotice(AppState& app) {
     drawNoticePanel(app);
 }
 
-const HelpPageFrame kWelcomeFrame{60, 50, 710, 599};
-const HelpPageFrame kAccompanimentFrame{40, 55, 710, 223};
-
-void drawWelcomePageOne(AppState& app) {
-    drawPage(app, kWelcomeFrame, {
-        {0, "MELODRAXIUM  Tonhöhen-Editor   Einzelspur-Bearbeitung"},
-        {2, "Audiomaterial:   WAV    mono   44-96 kHz    16bit."},
-        {6, "Freistehendes Programm, kein \"PLUGIN\"."},
-        {8, "Manuell SHIFT, VIBRATO, TUNE und DETUNE.   Mit und ohne Zeitkorrektur."},
-        {11, "Hauptzweck ist die sanfte Korrektur von Tönen, die nicht ganz sauber"},
-        {13, "getroffen wurden. Die Tonhöhe wird als Punkte über Notenlinien gezeigt."},
-        {16, "Eine Bearbeitung zeichnet man mit der Maus, während eine SHIFT-Taste"},
-        {18, "gedrückt bleibt. Jede Bearbeitung wird sofort berechnet und abgespielt."},
-        {21, "SHIFT     verschiebt die Tonhöhe entlang der gezeichneten Linie."},
-        {23, "VIBRATO   fügt ein Vibrato hinzu, dessen Stärke der Linie folgt."},
-        {25, "TUNE      zieht einen gesungenen Bereich auf eine angeklickte Note."},
-        {27, "DETUNE    erzeugt eine leicht verstimmte Begleitstimme (Tasten 1 bis 9)."},
-        {31, "Die Tonhöhe wird wie bei einem Tonband verändert: schneller oder"},
-        {33, "langsamer gelesen. Die KORREKTUR hält den Bereich dabei im Takt."},
-        {36, "SPEICHERN (Enter) übernimmt eine Bearbeitung in den Arbeitsspeicher,"},
-        {38, "UNDO (Backspace) macht sie rückgängig, SAVE schreibt eine neue WAV-Datei."},
-        {41, "Die Originaldatei wird nie verändert."},
-        {44, "Hilfe: Maus auf ein Element stellen und F1 drücken."},
-        {46, "Eine Kurzhilfe erscheint schon beim Darüberfahren in der Statuszeile."},
-        {52, "Öffne bitte eine zu bearbeitende WAV-Audio-Datei."},
-        {54, "Danach kann eine Begleitspur (mono/stereo) geladen werden."},
-        {57, "Tipps:  Die Solospur einzeln aus dem Mehrspur-Projekt exportieren."},
-        {59, "        Mit dem Mausrad blättern, mit F5 bis F10 zoomen."},
-        {61, "        Das Filter rechts auf die Stimmlage einstellen (Bass bis Sopran)."},
-        {64, "        Vor dem Beenden mit SAVE speichern."},
-        {71, "BELIEBIGE TASTE  => WEITER             ESC=ENDE"},
-    });
-    const int top = 8 * textRow(kWelcomeFrame);
-    drawHelpPageRule(app, kWelcomeFrame, top + 8 * 10 - 2);
-    drawHelpPageRule(app, kWelcomeFrame, top + 8 * 49 + 2);
-    drawHelpPageRule(app, kWelcomeFrame, top + 8 * 68 + 2);
+void waitForButtonRelease(AppState& app) {
+    while (app.platform.pointer().buttons != 0) app.platform.sleepMs(20);
 }
 
-void drawWelcomePageTwo(AppState& app) {
-    drawPage(app, kWelcomeFrame, {
-        {0, "MELODRAXIUM  Tonhöhenmanipulation    Einzelspur-Editor"},
-        {4, "Die Erkennung der Tonhöhe hängt vom gewählten Filter ab."},
-        {6, "Nicht jede Stelle wird gleich gut erkannt."},
-        {10, "Tipp: bearbeiten Sie zunächst Stellen, die gut erkannt werden"},
-        {12, "und wechseln später in ein anderes Filter."},
-        {16, "Bearbeitungen werden Abschnitt für Abschnitt gemacht: zuerst den"},
-        {18, "Bereich auf den Bildschirm holen, dann die Linie zeichnen."},
-        {21, "Bei großen Verschiebungen mit KORREKTUR auf Knackser achten."},
-        {24, "Eine Begleitmusik wird mit abgespielt, aber nie bearbeitet."},
-        {26, "Mit F3 kann jederzeit eine andere Begleitmusik geladen werden."},
-        {30, "Die Puffer für UNDO liegen im temporären Ordner des Systems."},
-        {51, "Das Programm wird langfristig weiter entwickelt."},
-        {61, "BELIEBIGE TASTE  => Datei laden.         ESC=ENDE"},
-    });
-    const int top = 8 * textRow(kWelcomeFrame);
-    drawHelpPageRule(app, kWelcomeFrame, top + 8 * 8 + 2);
-    drawHelpPageRule(app, kWelcomeFrame, top + 8 * 48 + 2);
+// Leaves an element's page (nullptr: a topic without a page). The page stays while F1 is held
+// and closes with the first key or click after F1 has been released. The closing key is left
+// in the buffer and the closing click in app.input, so neither is lost. Without a page there
+// is nothing to close: the wait lasts only while F1 is held.
+void leavePage(AppState& app, const HelpPage* page, bool firstWaitForRelease = false) {
+    Platform& p = app.platform;
+    if (page == nullptr) {
+        while (p.keyHeld(scan::F1)) p.sleepMs(20);
+        redrawScreen(app);
+        return;
+    }
+    PointerState closing;
+    for (;;) {
+        drawHelpPage(app, *page);
+        if (firstWaitForRelease) waitForButtonRelease(app);
+        firstWaitForRelease = false;
+        drainKeyboard(p);
+        bool f1 = p.keyHeld(scan::F1);
+        bool byKey = false;
+        for (;;) {
+            p.sleepMs(20);
+            closing = p.pointer();
+            const bool f1Now = p.keyHeld(scan::F1);
+            // Entries that F1 itself typed (and repeated) while it was held close nothing.
+            if (f1 && !f1Now) drainKeyboard(p);
+            f1 = f1Now;
+            if (closing.buttons != 0) break;
+            if (p.keyAvailable()) {
+                byKey = true;
+                break;
+            }
+        }
+        if (!byKey) drainKeyboard(p);
+        p.sleepMs(20);
+        if (!p.keyHeld(scan::F1)) break;
+    }
+    redrawScreen(app);
+    app.input.mouseX = closing.x;
+    app.input.mouseY = closing.y;
+    app.input.mouseButtons = closing.buttons;
+}
+
+void showInformationPage(AppState& app) {
+    clearNotice(app);
+    leavePage(app, helpPageFor(topic::Information), true);
+    // A click on the information button closes the page and must not open it again.
+    if (app.input.mouseButtons != 0 && kInfoArea.contains(app.input.mouseX, app.input.mouseY)) {
+        waitForButtonRelease(app);
+        app.input.mouseButtons = 0;
+    }
 }
 
 // Reads keys 15 ms apart until one arrives; Esc and the close button end the program.
@@ -115,25 +113,16 @@ void waitForWelcomeKey(AppState& app) {
 
 void showWelcomePages(AppState& app) {
     clearNotice(app);
-    drawWelcomePageOne(app);
+    drawHelpPage(app, kWelcomePageOne);
     waitForWelcomeKey(app);
-    drawWelcomePageTwo(app);
+    drawHelpPage(app, kWelcomePageTwo);
     waitForWelcomeKey(app);
 }
 
 void showAccompanimentQuestion(AppState& app) {
     Platform& p = app.platform;
     clearNotice(app);
-    drawPage(app, kAccompanimentFrame, {
-        {0, "     BEGLEITMUSIK"},
-        {4, "Wollen Sie eine zweite WAV-Datei laden?"},
-        {7, "Sie dient nur als Begleitung."},
-        {9, "Sie wird nicht bearbeitet."},
-        {11, "Sie kann in der Lautstärke getrennt geregelt werden."},
-        {14, "Lediglich die Länge und einige Parameter sollten gleich sein."},
-        {21, "BELIEBIGE TASTE  => Datei laden.         ESC=weiter     "},
-    });
-    drawHelpPageRule(app, kAccompanimentFrame, 8 * (textRow(kAccompanimentFrame) + 18));
+    drawHelpPage(app, kAccompanimentPage);
     while (p.keyHeld(scan::F1)) p.sleepMs(20);
     drainKeyboard(p);
     app.canvas.setTextColours(40, app.canvas.textBackground());
@@ -170,10 +159,38 @@ void drawHelpPageRule(AppState& app, const HelpPageFrame& f, int y) {
         app.canvas.drawLine(f.x0 - 8 + 2 * j, y + j, f.x0 + f.w + 8 - 2 * j, y + j, 90 + 4 * j);
 }
 
+std::string helpPageLineText(const AppState& app, const HelpPageLine& line) {
+    std::string text = toCp437(line.text);
+    switch (line.value) {
+        case LineValue::MaxUndos: text += std::to_string(app.undo.maxEntries - 1); break;
+        case LineValue::WorkPath: text += shortenedPath(app.workTrack.path, 50, 9, 37); break;
+        case LineValue::AccompPath: text += shortenedPath(app.accompaniment.path, 40, 8, 28); break;
+        case LineValue::LeiState: text += app.settings.lei ? "AN." : "AUS."; break;
+        case LineValue::None: break;
+    }
+    return text + toCp437(line.after);
+}
+
+void drawHelpPage(AppState& app, const HelpPage& page) {
+    drawHelpPageFrame(app, page.frame);
+    for (const HelpPageLine& line : page.lines)
+        if (lineShown(app, line)) drawHelpPageLine(app, page.frame, line.rowOffset, helpPageLineText(app, line));
+    const int top = 8 * textRow(page.frame);
+    for (const int rule : page.rules) drawHelpPageRule(app, page.frame, top + rule);
+}
+
 void showHelpPage(AppState& app) {
-    const long topic = std::lround(app.helpTopic);
-    if (topic == 99) showWelcomePages(app);
-    if (topic == 98) showAccompanimentQuestion(app);
+    const int t = static_cast<int>(roundHalfEven(app.helpTopic));
+    switch (t) {
+        case topic::Welcome: showWelcomePages(app); return;
+        case topic::AccompanimentQuestion: showAccompanimentQuestion(app); return;
+        case topic::Information: showInformationPage(app); return;
+        case topic::Vibrato:
+            // topic 6: vibratoSettingsPage(app)
+            break;
+        default: break;
+    }
+    leavePage(app, helpPageFor(t));
 }
 
 }  // namespace melo

@@ -230,6 +230,7 @@ struct AppState {
     FileHandle tempLock;
     std::int8_t dialogKind = 0;
     float helpTopic = 0.0f;
+    std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;
     CursorShape cursorShape = CursorShape::Normal;
     std::int16_t backgroundColour = 31;

@@ -39,4 +39,9 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return toUpperAscii(a) == toUpperAscii(b);
 }
 
+std::string shortenedPath(std::string_view path, std::size_t limit, std::size_t head, std::size_t tail) {
+    if (path.size() <= limit) return std::string(path);
+    return std::string(path.substr(0, head)) + "...." + lastChars(path, tail);
+}
+
 }  // namespace melo

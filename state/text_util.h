@@ -12,5 +12,7 @@ std::string toLowerAscii(std::string_view text);
 bool endsWith(std::string_view text, std::string_view tail);
 std::string lastChars(std::string_view text, std::size_t count);  // the whole text if shorter
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// A text longer than `limit` as its first `head` characters, "...." and its last `tail`.
+std::string shortenedPath(std::string_view path, std::size_t limit, std::size_t head, std::size_t tail);
 
 }  // namespace melo

@@ -129,7 +129,7 @@ bool holds(const std::vector<std::string>& list, const std::string& entry) {
     return std::find(list.begin(), list.end(), entry) != list.end();
 }
 
-TEST(RealProgramStartUp, WalksToTheMainScreenRemembersTheFolderAndEndsWithCodeZeroOnClose) {
+TEST(RealProgramStartUp, WalksToTheMainScreenShowsAHelpPageAndEndsWithCodeZeroOnClose) {
     const std::string closeTool = MELODRAXIUM_CLOSE_TOOL;
     if (closeTool.empty()) GTEST_SKIP() << "x11_close_window was not built (no X11 development files)";
     if (sdl::findOnPath("import").empty()) GTEST_SKIP() << "needs ImageMagick's import for screenshots";
@@ -194,6 +194,23 @@ TEST(RealProgramStartUp, WalksToTheMainScreenRemembersTheFolderAndEndsWithCodeZe
                              pixelIs("separator", 829, 400, kSeparator),
                              pixelIsNot("the question is gone (top left)", 41, 56, kPaper),
                              pixelIsNot("the question is gone (bottom right)", 749, 277, kPaper)}),
+              "");
+
+    // F1 held over the note view shows its help page (frame 40, 55, 710 x 600); it stays
+    // after F1 is released, and the next key closes it.
+    const std::vector<Look> noteViewPage = {pixelIs("page, top left", 41, 56, kPaper),
+                                            pixelIs("page, bottom right", 749, 654, kPaper),
+                                            textOn("the page's title", 72, 88, 400, 96, kPaper)};
+    xdotool({"keydown", "F1"});
+    ASSERT_EQ(waitForScreen(program, id, folder, "the help page of the note view", noteViewPage), "");
+    xdotool({"keyup", "F1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(waitForScreen(program, id, folder, "the page after F1 is released", noteViewPage, 500), "");
+    xdotool({"key", "Escape"});
+    ASSERT_EQ(waitForScreen(program, id, folder, "the main screen after the help page",
+                            {pixelIsNot("the page is gone (top left)", 41, 56, kPaper),
+                             pixelIsNot("the page is gone (bottom right)", 749, 654, kPaper),
+                             pixelIs("right panel", 945, 700, kPanel)}),
               "");
 
     // Idle on the main screen the program sleeps between looks at the keyboard: its CPU use

@@ -217,6 +217,8 @@ TEST(Playback, SpacePlaysTheVisibleTrackAndCtrlSpaceTheDraftOnlyWhileOneExists) 
 
 TEST(Playback, ThePositionLineIsShownAndThePixelsUnderItComeBackExactly) {
     Loop l;
+    // The pointer rests on the button first, so its status help is in both pictures.
+    l.s.platform.schedule(TimelineEvent::pointerMove(Loop::kStart - 500, 866, 393));
     l.s.snapshotAt(Loop::kStart - 100);
     l.click(Loop::kStart, 866, 393);
     l.s.snapshotAt(Loop::kStart + 2000);

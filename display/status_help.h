@@ -1,0 +1,26 @@
+// The status-line help: two lines in the notice strip explaining the element under the
+// pointer, and the pointer shape that shows whether the element can be clicked.
+#pragma once
+
+#include <string>
+
+namespace melo {
+
+struct AppState;
+
+// The two notice lines (code-page-437 text) for a topic, prefixes included. `hasText` is false
+// for a topic without a help text; the lines are then the bare prefixes.
+struct StatusHelpLines {
+    std::string line1, line2;
+    bool hasText = false;
+};
+StatusHelpLines statusHelpLines(const AppState& app, int topic);
+
+// Whether the element of the topic is clickable now, so the pointer turns into a hand.
+bool statusHelpWantsHand(const AppState& app, int topic);
+
+// Writes the notice lines for app.helpTopic, draws them, sets the pointer shape and records
+// the topic in lastHelpTopic.
+void showStatusHelp(AppState& app);
+
+}  // namespace melo

@@ -1,0 +1,27 @@
+#include "help/context_help.h"
+
+#include "display/hot_spots.h"
+#include "display/status_help.h"
+#include "help/help_pages.h"
+#include "platform/rounding.h"
+#include "state/app_state.h"
+
+namespace melo {
+
+void updateContextHelp(AppState& app) {
+    Platform& p = app.platform;
+    const PointerState pointer = p.pointer();
+    InputState& in = app.input;
+    in.mouseX = pointer.x;
+    in.mouseY = pointer.y;
+    in.mouseButtons = pointer.buttons;
+    in.wheel = pointer.wheel;
+    app.helpTopic = static_cast<float>(hotSpotAt(app, pointer.x, pointer.y));
+    if (p.keyHeld(scan::F1) && !p.keyHeld(scan::F1 + 1)) {
+        showHelpPage(app);
+    } else if (roundHalfEven(app.helpTopic) != app.lastHelpTopic) {
+        showStatusHelp(app);
+    }
+}
+
+}  // namespace melo
