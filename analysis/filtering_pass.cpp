@@ -20,9 +20,11 @@ namespace melo {
 using namespace literals;
 
 std::string filteringPanelPathText(const std::string& path) {
-    const std::string text = " " + path + " ";
+    // In code page 437 every character is one byte, so lengths and cuts count characters.
+    const std::string drawn = toCp437(path);
+    const std::string text = " " + drawn + " ";
     if (text.size() <= 90) return text;
-    return text.substr(0, 12) + "...." + path.substr(path.size() - 74);
+    return text.substr(0, 12) + "...." + drawn.substr(drawn.size() - 74);
 }
 
 namespace {

@@ -33,8 +33,9 @@ void refilterVisibleWindow(AppState& app);
 // samples were put back into the work track, so that their surroundings agree with them.
 void refilterTrackStretch(AppState& app, long first, long last);
 
-// The work track's path as the panel shows it: with a blank on each side, and shortened to
-// its first 12 characters, "....", and the path's last 74 characters when longer than 90.
+// The work track's path (UTF-8) as the panel draws it: in code page 437, with a blank on each
+// side, and shortened to its first 12 characters, "....", and the path's last 74 characters
+// when longer than 90 characters.
 std::string filteringPanelPathText(const std::string& path);
 
 }  // namespace melo

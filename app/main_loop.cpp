@@ -143,8 +143,8 @@ void showDetailView(AppState& app) {
     v.detailMode = false;
     waitInSteps(app, 4000, 20);
     waitMs(app.platform, 14000);
-    // The key that ended the wait must not act as well.
-    drainKeyboard(app.platform);
+    // The key that ended the wait must not act as well; the close button must.
+    drainKeyboardActingOnClose(app);
     v.lengthSamples = v.savedLength;
     fullRedraw(app);
 }
@@ -433,6 +433,8 @@ bool runIdlePass(AppState& app) {
     InputState& in = app.input;
     p.sleepMs(15);
     pollPointer(app);
+    // A press seen here counts even when the second look finds the button up again.
+    const std::int32_t pressedAtFirstLook = in.mouseButtons;
 
     const std::int32_t wheelBefore = in.lastWheel;
     scrollByWheel(app);
@@ -442,7 +444,7 @@ bool runIdlePass(AppState& app) {
     // A click seen by the context help (or one that closed a help page) still counts.
     const int seenButtons = in.mouseButtons;
     pollPointer(app);
-    in.mouseButtons |= seenButtons;
+    in.mouseButtons |= seenButtons | pressedAtFirstLook;
     if (in.mouseX > -1 && in.mouseButtons != 0) {
         dispatchClick(app);
         return true;
@@ -555,6 +557,7 @@ bool runIdlePass(AppState& app) {
 }
 
 void runMainLoop(AppState& app) {
+    app.mainLoopRunning = true;
     for (;;) runCycle(app);
 }
 

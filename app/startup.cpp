@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "analysis/filtering_pass.h"
@@ -39,6 +40,19 @@ namespace {
     if (drainFirst) drainKeyboard(app.platform);
     waitMs(app.platform, waitForMs);
     endProgram(app);
+}
+
+// A file that cannot be read as audio after all (the player cannot open it, or it went away
+// after its checks): the message of a missing file, then back to the start screen.
+bool reportUnreadable(AppState& app, const ChosenWavFile& chosenFile, bool stillThere) {
+    ChosenWavFile shown = chosenFile;
+    if (!stillThere) shown.file = FoundFile{};
+    app.messages.line1 = shown.missingLine();
+    app.messages.line2.clear();
+    app.messages.line3.clear();
+    showMessageBox(app);
+    waitMs(app.platform, 12000);
+    return false;
 }
 
 [[noreturn]] void reportDurationAndEnd(AppState& app, DurationCheck result) {
@@ -126,18 +140,25 @@ bool intakeWorkFile(AppState& app) {
     track.path = chosenFile.path;
     track.realPath = chosenFile.file.realPath;
     setCursorShape(app, CursorShape::Wait);
-    mciOpen(app, track.realPath, kPlayerAlias);
+    const int openError = mciOpen(app, track.realPath, kPlayerAlias);
     track.durationMs = static_cast<double>(mciCommand(app, "length", kPlayerAlias));
     mciCommand(app, "close", kPlayerAlias);
     p.sleepMs(20);
     setCursorShape(app, CursorShape::Normal);
+    // A file the player cannot open at all is no WAV file (a text file named .wav, another
+    // format); only a WAV file that opens can be too short.
+    if (openError != 0) return reportUnreadable(app, chosenFile, true);
     if (const DurationCheck d = checkWorkDuration(track.durationMs); d != DurationCheck::Accept)
         reportDurationAndEnd(app, d);
 
     setCursorShape(app, CursorShape::Wait);
     track.fileBytes = static_cast<std::int32_t>(std::min<std::int64_t>(fileLength(track.realPath), INT32_MAX));
-    const std::vector<std::uint8_t> headerBytes =
-        readFileHead(track.realPath, kWorkHeaderBytes).value_or(std::vector<std::uint8_t>{});
+    const std::optional<std::vector<std::uint8_t>> head = readFileHead(track.realPath, kWorkHeaderBytes);
+    if (!head) {
+        setCursorShape(app, CursorShape::Normal);
+        return reportUnreadable(app, chosenFile, false);
+    }
+    const std::vector<std::uint8_t>& headerBytes = *head;
     app.messages.line1 = "Problem mit der zu bearbeitenden Audiodatei."_cp437;
     app.messages.line2.clear();
     setCursorShape(app, CursorShape::Normal);
@@ -158,7 +179,11 @@ bool intakeWorkFile(AppState& app) {
         reportDurationAndEnd(app, d);
 
     if (track.dataBytes > 22000000) setCursorShape(app, CursorShape::Wait);
-    loadWorkSamples(app, track.realPath);
+    if (!loadWorkSamples(app, track.realPath)) {
+        // Removed (or made unreadable) since its header was read: nothing is loaded.
+        setCursorShape(app, CursorShape::Normal);
+        return reportUnreadable(app, chosenFile, false);
+    }
     app.trackLoaded = true;
     setCursorShape(app, CursorShape::Normal);
     return true;
@@ -176,8 +201,7 @@ void runStartup(AppState& app) {
 
     setUndoDepth(app);
     app.view.lengthSamples = 170914;
-    app.tempFolder = resolveTempFolder(app);
-    claimTempFolder(app);
+    prepareTempFolder(app);
     app.preview.path = tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav");
     app.lastFolder = p.programFolder();
     app.settingsPath = p.configFolder() + "melodraxium.inf";
@@ -195,8 +219,9 @@ void runStartup(AppState& app) {
         showHelpPage(app);
         app.helpTopic = 0;
         if (intakeWorkFile(app)) break;
-        // A key that cut the last wait short must not also end the next count.
-        drainKeyboard(p);
+        // A key that cut the last wait short must not also end the next count; the close
+        // button ends the program as it would on the start screen.
+        drainKeyboardActingOnClose(app);
     }
 
     drainKeyboard(p);

@@ -19,8 +19,9 @@ void writeSettingsFile(AppState& app, const std::string& folder);
 void startScreen(AppState& app);
 
 // Chooses, checks and loads the work file. Returns true when it is loaded, false when the
-// header was rejected and start-up begins again at the start screen; every other failure
-// ends the program.
+// header was rejected or the file could not be read as audio (the player cannot open it, or
+// it cannot be read after its checks) and start-up begins again at the start screen; every
+// other failure ends the program.
 bool intakeWorkFile(AppState& app);
 
 }  // namespace melo

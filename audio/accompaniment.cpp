@@ -1,6 +1,8 @@
 #include "audio/accompaniment.h"
 
 #include <cmath>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "state/app_state.h"
@@ -40,15 +42,29 @@ void presetRefusalLines(AppState& app) {
     app.messages.line2.clear();
 }
 
-// Reads `count` bytes from the 1-based file position `start`; what lies past the end of the
-// file stays silent.
+// How many of `declared` bytes from the 1-based file position `start` the file really holds.
+std::size_t bytesPresent(const std::string& path, std::int64_t start, std::uint32_t declared) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || start < 1 || static_cast<std::uint64_t>(start - 1) >= size) return 0;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(declared, size - static_cast<std::uint64_t>(start - 1)));
+}
+
+// Reads `count` bytes from the 1-based file position `start` (fewer where the file ends).
+// The mix plays silence past the end of the data, so nothing is made up for the rest.
 std::vector<std::uint8_t> readData(const std::string& path, std::int64_t start, std::size_t count) {
     std::vector<std::uint8_t> data(count, 0);
     std::ifstream in(path, std::ios::binary);
-    if (!in || start < 1) return data;
+    if (!in || start < 1) return {};
     in.seekg(start - 1);
     in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(count));
+    data.resize(static_cast<std::size_t>(in.gcount()));
     return data;
+}
+
+// The chunk walk's look at the file behind its first bytes.
+FileBytesAt fileBytesAt(const std::string& path) {
+    return [path](std::int64_t pos, std::size_t count) { return readData(path, pos, count); };
 }
 
 // The steps from choosing the file to accepting it; false when it is refused or none chosen.
@@ -101,7 +117,8 @@ bool chooseAndLoad(AppState& app) {
 
     presetRefusalLines(app);
     const auto head = readFileHead(acc.realPath, kAccompanimentHeaderBytes);
-    const AccompanimentHeader header = parseAccompanimentHeader(head ? *head : std::vector<std::uint8_t>{});
+    const AccompanimentHeader header =
+        parseAccompanimentHeader(head ? *head : std::vector<std::uint8_t>{}, fileBytesAt(acc.realPath));
     if (header.outcome == AccompanimentHeader::Outcome::NotRiffWave) {
         app.messages.line3 = "Datei ist vermutlich nicht RIFF WAVE."_cp437;
         report(app, 10000);
@@ -116,9 +133,12 @@ bool chooseAndLoad(AppState& app) {
     acc.dataStart = header.dataStart;
     acc.dataBytes = header.dataBytes;
 
+    // Only what the file holds of the declared data is kept in memory: a size field that
+    // claims gigabytes in a small file costs nothing.
     const std::uint32_t available = p.availableMemoryBytes();
-    const std::uint32_t declared = static_cast<std::uint32_t>(acc.dataBytes);
-    if (available < kMemoryReserve || available - kMemoryReserve < declared) {
+    const std::size_t present =
+        bytesPresent(acc.realPath, acc.dataStart, static_cast<std::uint32_t>(acc.dataBytes));
+    if (available < kMemoryReserve || available - kMemoryReserve < present) {
         setLines(app, "Achtung."_cp437, "Speicherplatz des PC (RAM) zu klein."_cp437,
                  "Begleitdatei wird nicht geladen."_cp437);
         report(app, 12000);
@@ -139,7 +159,7 @@ bool chooseAndLoad(AppState& app) {
         return false;
     }
 
-    acc.data = readData(acc.realPath, acc.dataStart, declared);
+    acc.data = readData(acc.realPath, acc.dataStart, present);
     app.settings.accompVolume = 0.505f;
     return true;
 }
@@ -155,7 +175,7 @@ void loadAccompaniment(AppState& app) {
         app.accompaniment.data.clear();
     }
     app.accompanimentAnswer.clear();
-    drainKeyboard(app.platform);
+    drainKeyboardActingOnClose(app);
     redrawScreen(app);
 }
 

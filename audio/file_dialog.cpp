@@ -1,5 +1,6 @@
 #include "audio/file_dialog.h"
 
+#include "display/messages.h"
 #include "state/app_state.h"
 #include "state/text_util.h"
 
@@ -22,7 +23,10 @@ std::string fileDialog(AppState& app, bool save, const std::string& filterName,
     request.filterName = filterName;
     request.pattern = pattern;
     request.initialFolder = initialFolder.empty() ? "." : initialFolder;
-    return trimBlanks(app.platform.fileDialog(request));
+    std::string chosen = trimBlanks(app.platform.fileDialog(request));
+    // The window's close button pressed while the dialog was open is kept until now.
+    drainKeyboardActingOnClose(app);
+    return chosen;
 }
 
 }  // namespace melo

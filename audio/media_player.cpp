@@ -7,9 +7,9 @@
 
 namespace melo {
 
-int mciOpen(AppState& app, const std::string& path, const std::string& alias) {
+int mciOpen(AppState& app, const std::string& path, const std::string& alias, LinkPolicy links) {
     mciCommand(app, "close", alias);
-    return app.platform.audioOpen(path);
+    return app.platform.audioOpen(path, links);
 }
 
 long mciCommand(AppState& app, const std::string& word, const std::string& alias) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace melo {
 
 struct AppState;
@@ -11,8 +13,10 @@ struct AppState;
 inline constexpr const char* kPlayerAlias = "Musike_P";
 
 // Closes whatever is open, opens the file and sets milliseconds as the time format. Returns
-// the player's error code (0 = success); a failed open shows only as a length of 0.
-int mciOpen(AppState& app, const std::string& path, const std::string& alias);
+// the player's error code (0 = success); a failed open shows only as a length of 0. The
+// audition file is opened with LinkPolicy::Refuse.
+int mciOpen(AppState& app, const std::string& path, const std::string& alias,
+            LinkPolicy links = LinkPolicy::Follow);
 
 // The command word is trimmed and lower-cased, the alias used in capitals:
 // "play"/"on"/"an", "close"/"off"/"aus", "stop" return 0; "length"/"len" and

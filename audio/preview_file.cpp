@@ -9,12 +9,19 @@
 #include "state/app_state.h"
 #include "state/temp_files.h"
 #include "audio/wav_format.h"
+#include "display/messages.h"
+#include "display/redraw_screen.h"
+#include "platform/cp437.h"
 #include "platform/rounding.h"
 #include "platform/wait.h"
 
 namespace melo {
 
+using namespace literals;
+
 namespace {
+
+constexpr int kUnwrittenMessageMs = 10000;
 
 constexpr long kFirstCut = 31766;   // above this the limiter cuts the gain once ...
 constexpr long kSecondCut = 32466;  // ... and above this once more
@@ -166,18 +173,17 @@ void writePreviewFile(AppState& app) {
         *out++ = static_cast<std::uint8_t>(u >> 8);
     }
 
-    // Write errors are not reported: the player then finds no file, or a short one, and the
-    // audition shows only as the flash of its button.
-    const int fd = openTempFileForWriting(preview.path);
-    if (fd >= 0) {
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            written += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
+    preview.written = writeTempFile(preview.path, bytes);
+    if (!preview.written) {
+        // Nothing is played then: neither a cut file nor the last audition.
+        app.messages.line1 = "Hörprobe kann nicht abgespielt werden."_cp437;
+        app.messages.line2 = "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437;
+        app.messages.line3 = "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437;
+        showMessageBox(app);
+        waitMs(app.platform, kUnwrittenMessageMs);
+        drainKeyboardActingOnClose(app);
+        redrawScreen(app);
+        return;
     }
     waitMs(app.platform, 20);
 }

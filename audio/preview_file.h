@@ -48,8 +48,11 @@ void fadePreviewSamples(std::span<std::int16_t> values);
 
 // Renders the window of preview.source (0 counts as 1: sourceWindow; 2: draftWindow) for the
 // view, mixes in the accompaniment with the volumes of the settings, fades it and writes the
-// file at preview.path (created 0600, never through a link), then waits 20 ms. Without an
-// accompaniment its channel count is set to 1. A file that cannot be written is not reported.
+// file at preview.path (writeTempFile: a new file of mode 0600, never through a link), then
+// waits 20 ms. Without an accompaniment its channel count is set to 1. When the file cannot be
+// written completely (the temporary folder missing, unwritable or full), preview.written is
+// false, no file is left, and a message box says so for 10 s (a key ends it) before the screen
+// is redrawn; playPreview then plays nothing.
 void writePreviewFile(AppState& app);
 
 }  // namespace melo

@@ -88,10 +88,12 @@ void playPreview(AppState& app) {
     Platform& p = app.platform;
     Canvas& canvas = app.canvas;
     PreviewFile& preview = app.preview;
+    // writePreviewFile has said why there is nothing to play.
+    if (!preview.written) return;
 
     fixFileSizes(preview.path);
     waitMs(p, 19);
-    mciOpen(app, preview.path, kPlayerAlias);
+    mciOpen(app, preview.path, kPlayerAlias, LinkPolicy::Refuse);
     waitMs(p, 19);
     // The player's length as a signed 16-bit number of milliseconds: ample for the longest
     // window of 21 s.

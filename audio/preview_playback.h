@@ -12,7 +12,8 @@ struct AppState;
 // are put back exactly. Playback counts as finished at preview.playEndTime, the start plus the
 // length the player reports; it stops earlier on a click on the same button or on Space or
 // Esc held down, but only once 0.15 s have passed, so that the click or key that started it
-// cannot end it. A file the player cannot open has length 0: the button flashes once.
+// cannot end it. A file the player cannot open (it is never opened through a link) has length
+// 0: the button flashes once. Nothing happens when the last writePreviewFile failed.
 void playPreview(AppState& app);
 
 }  // namespace melo

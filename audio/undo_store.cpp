@@ -1,7 +1,5 @@
 #include "audio/undo_store.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,10 +43,10 @@ std::int16_t sampleAt(const std::uint8_t* bytes, std::size_t i) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
 }
 
-// Reads exactly `size` bytes from the start of the slot file; false when it is missing,
-// a link, or shorter.
+// Reads exactly `size` bytes from the start of the slot file; false when it is missing, not
+// a regular file of this user, or shorter.
 bool readSlot(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openTempFileForReading(path);
     if (fd < 0) return false;
     bytes.resize(size);
     std::size_t got = 0;
@@ -120,11 +118,9 @@ void commitDraft(AppState& app) {
     const std::string path = undoFilePath(app, slot);
     const int fd = openTempFileForWriting(path);
     CheckedFile file(fd, fd < 0 ? errno : 0);
-    // A file left over under this name keeps its mode when opened: the slot is private.
-    if (fd >= 0) (void)::fchmod(fd, 0600);
     writeSamples(file, app.windows.sourceWindow.at(a), n);
     writeSamples(file, app.windows.filteredWindow.at(a), n);
-    // The descriptor was opened truncating; cutting here also covers a file that was not.
+    // The file is new; cutting it here still keeps any longer leftover from being read.
     file.truncateHere();
     // A slot only has to outlive the run, not a crash of the machine: no flush to disc, which
     // would cost more than the rest of the commit.

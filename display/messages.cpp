@@ -108,4 +108,17 @@ void confirmExit(AppState& app) {
     }
 }
 
+void actOnWindowClose(AppState& app) {
+    if (app.mainLoopRunning) {
+        confirmExit(app);
+        return;
+    }
+    app.canvas.clearScreen();
+    endProgram(app);
+}
+
+void drainKeyboardActingOnClose(AppState& app) {
+    if (drainKeyboard(app.platform)) actOnWindowClose(app);
+}
+
 }  // namespace melo

@@ -20,4 +20,12 @@ void showZoomRefusedNotice(AppState& app);
 // user stays (Esc).
 void confirmExit(AppState& app);
 
+// The window's close button was found while the program waited or drained the keyboard: during
+// start-up the screen is cleared and the program ends at once; in the main loop the exit
+// question is asked (which returns when the user stays).
+void actOnWindowClose(AppState& app);
+
+// Drains the keyboard and acts on a close button found among the keys (actOnWindowClose).
+void drainKeyboardActingOnClose(AppState& app);
+
 }  // namespace melo

@@ -67,6 +67,10 @@ struct PointerState {
 
 enum class SystemCursor { Arrow, Crosshair, Hand, Wait, NoEntry };
 
+// How the audio player opens its file: the user's own files may be reached through links;
+// the audition file of the temporary folder is opened only when its name is not a link.
+enum class LinkPolicy { Follow, Refuse };
+
 struct FileDialogRequest {
     bool save = false;
     std::string title;          // UTF-8
@@ -87,7 +91,10 @@ public:
     virtual double random() = 0;
     virtual void seedRandom(double seed) = 0;
 
-    // Pointer and buttons.
+    // Pointer and buttons. The buttons are those held now plus any press made since the last
+    // sleep's end, even when it was released already: a press is shown by every query from the
+    // first one after it until the next sleep (see ButtonLatch), so a click shorter than one
+    // polling pass still acts once.
     virtual PointerState pointer() = 0;
     virtual void movePointer(int x, int y) = 0;
 
@@ -104,9 +111,10 @@ public:
     // Shows the canvas now (the backends also do it on unlock and inside sleeps and polls).
     virtual void present() = 0;
 
-    // Audio player: one file at a time. audioOpen returns 0 on success, otherwise an error
-    // code; audioLengthMs is 0 when no playable file is open.
-    virtual int audioOpen(const std::string& path) = 0;
+    // Audio player: one file at a time, read through one descriptor when it is opened.
+    // audioOpen returns 0 on success, otherwise an error code; audioLengthMs is 0 when no
+    // playable file is open.
+    virtual int audioOpen(const std::string& path, LinkPolicy links) = 0;
     virtual double audioLengthMs() = 0;
     virtual void audioPlay() = 0;  // from the start
     virtual double audioPositionMs() = 0;

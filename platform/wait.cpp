@@ -1,6 +1,7 @@
 #include "platform/wait.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -20,9 +21,11 @@ void waitMs(Platform& platform, int ms) {
     }
 }
 
-void drainKeyboard(Platform& platform) {
-    while (!platform.readKey().empty()) {
-    }
+bool drainKeyboard(Platform& platform) {
+    bool closed = false;
+    for (std::string key = platform.readKey(); !key.empty(); key = platform.readKey())
+        closed = closed || key == kCloseKey;
+    return closed;
 }
 
 }  // namespace melo

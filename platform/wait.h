@@ -10,7 +10,8 @@ class Platform;
 // never cut short.
 void waitMs(Platform& platform, int ms);
 
-// Reads keys until the keyboard buffer is empty.
-void drainKeyboard(Platform& platform);
+// Reads keys until the keyboard buffer is empty. Returns whether the window's close button was
+// among them: the caller acts on that as on a close read at that moment.
+bool drainKeyboard(Platform& platform);
 
 }  // namespace melo

@@ -1,8 +1,12 @@
 #include "platform/wav_probe.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace melo {
@@ -53,19 +57,48 @@ std::optional<WavProbe> probeWavBytes(const std::uint8_t* bytes, std::size_t cou
     return std::nullopt;
 }
 
-std::optional<WavProbe> probeWavFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    const auto end = in.tellg();
-    if (end <= 0) return std::nullopt;
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(end);
-    in.seekg(0);
+int openForPlaying(const std::string& path, LinkPolicy links) {
+    const int noFollow = links == LinkPolicy::Refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::vector<std::uint8_t> readAt(int fd, std::uint64_t offset, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, count - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+std::optional<WavProbe> probeWavDescriptor(int fd) {
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size <= 0) return std::nullopt;
+    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
     // Headers of ordinary files are small; 1 MB leaves room for large metadata chunks.
-    std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 1 << 20)));
-    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+    const std::vector<std::uint8_t> head =
+        readAt(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 1 << 20)));
     return probeWavBytes(head.data(), head.size(), fileSize);
+}
+
+std::optional<WavProbe> probeWavFile(const std::string& path) {
+    const int fd = openForPlaying(path, LinkPolicy::Follow);
+    if (fd < 0) return std::nullopt;
+    std::optional<WavProbe> probe = probeWavDescriptor(fd);
+    ::close(fd);
+    return probe;
 }
 
 }  // namespace melo

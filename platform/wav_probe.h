@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace melo {
 
@@ -22,9 +25,18 @@ struct WavProbe {
     double lengthMs = 0.0;            // declaredBytes / byteRate, in milliseconds
 };
 
+// Opens a file for a player: with LinkPolicy::Refuse a link under its name is not followed
+// (the open fails). The descriptor, or -1.
+int openForPlaying(const std::string& path, LinkPolicy links);
+
 // Reads the header of a WAV file. Empty when the file cannot be read, is not RIFF/WAVE, or
 // lacks a "fmt " or "data" chunk or a byte rate.
 std::optional<WavProbe> probeWavFile(const std::string& path);
+// The same through an open descriptor (read with pread; its offset is left alone).
+std::optional<WavProbe> probeWavDescriptor(int fd);
+
+// `count` bytes from byte `offset` of an open file; fewer where it ends, empty on an error.
+std::vector<std::uint8_t> readAt(int fd, std::uint64_t offset, std::size_t count);
 
 // The same on bytes already in memory (the file's first bytes; `fileSize` is its full length).
 std::optional<WavProbe> probeWavBytes(const std::uint8_t* bytes, std::size_t count,

@@ -162,6 +162,7 @@ struct PreviewFile {
     float limiterGain = 1.8f;  // gain of the audition's limiter
     double playEndTime = 0.0;  // clock time at which the running playback counts as finished
     std::int32_t playCursorX = 0;  // x of the position line, 0 while none is drawn
+    bool written = false;  // the last writePreviewFile wrote the whole file
 };
 
 struct InputState {
@@ -227,6 +228,7 @@ struct AppState {
     std::string lastFolder;
     std::string tempFolder;
     std::string tempNameSuffix;  // "-" + process id when another copy holds the folder
+    bool tempFolderMadeForThisRun = false;  // a mkdtemp folder, removed at the end
     FileHandle tempLock;
     std::int8_t dialogKind = 0;
     float helpTopic = 0.0f;
@@ -239,6 +241,7 @@ struct AppState {
     // Decaying peak of the filtered signal; carries over from one analysis pass to the next.
     std::int16_t filteredEnvelope = 0;
     bool trackLoaded = false;  // samples are in memory (the analysis may run)
+    bool mainLoopRunning = false;  // start-up is over: a close asks the exit question
     // 0 while the screen is not locked, otherwise the owner that locked it: 1 the full
     // redraw, 5 the position drag.
     int screenLockOwner = 0;

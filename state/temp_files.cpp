@@ -1,12 +1,40 @@
 #include "state/temp_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 #include "state/app_state.h"
 
 namespace melo {
+namespace {
+
+std::string privateName() { return "melodraxium-" + std::to_string(::geteuid()); }
+
+// A real folder (not a link) of this user that nobody else may enter, read or write.
+bool isPrivateFolder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & 077) == 0;
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string resolveTempFolder(AppState& app) {
     for (const char* name : {"TEMP", "TMPDIR"}) {
@@ -18,6 +46,30 @@ std::string resolveTempFolder(AppState& app) {
         }
     }
     return "/tmp";
+}
+
+PrivateTempFolder makePrivateTempFolder(const std::string& base) {
+    std::string folder = base;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    const std::string prefix = folder + "/" + privateName();
+    if (::mkdir(prefix.c_str(), 0700) == 0 || errno == EEXIST) {
+        if (isPrivateFolder(prefix)) return {prefix, false};
+    }
+    // Taken by something that is not ours, or open to others: a folder of its own for this run.
+    std::string pattern = prefix + "-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) return {};
+    return {std::string(name.data()), true};
+}
+
+void prepareTempFolder(AppState& app) {
+    std::string base = resolveTempFolder(app);
+    const PrivateTempFolder folder = makePrivateTempFolder(base);
+    if (base == "/") base.clear();
+    app.tempFolder = folder.path.empty() ? base + "/" + privateName() : folder.path;
+    app.tempFolderMadeForThisRun = folder.madeForThisRun;
+    claimTempFolder(app);
 }
 
 void claimTempFolder(AppState& app) {
@@ -38,7 +90,60 @@ std::string tempFilePath(const AppState& app, const std::string& stem, const std
 }
 
 int openTempFileForWriting(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A fresh file every time: never one that someone else made, linked or holds open.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int openTempFileForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeTempFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const int fd = openTempFileForWriting(path);
+    if (fd < 0) return false;
+    const bool complete = writeAll(fd, bytes);
+    // A full disk may only show when the data is flushed at close.
+    const bool closed = ::close(fd) == 0;
+    if (complete && closed) return true;
+    ::unlink(path.c_str());
+    return false;
+}
+
+void removeOwnTempFiles(AppState& app) {
+    if (app.tempFolder.empty() || (app.tempNameSuffix.empty() && !app.tempFolderMadeForThisRun)) return;
+    const int folder = ::open(app.tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return;
+    DIR* listing = ::fdopendir(folder);
+    if (!listing) {
+        ::close(folder);
+        return;
+    }
+    std::vector<std::string> doomed;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::size_t dot = name.rfind('.');
+        const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+        const bool ours = !app.tempNameSuffix.empty() && name.rfind("MELODRAXIUM", 0) == 0 &&
+                          stem.size() >= app.tempNameSuffix.size() &&
+                          stem.compare(stem.size() - app.tempNameSuffix.size(), std::string::npos,
+                                       app.tempNameSuffix) == 0;
+        if (ours || app.tempFolderMadeForThisRun) doomed.push_back(name);
+    }
+    for (const std::string& name : doomed) ::unlinkat(::dirfd(listing), name.c_str(), 0);
+    ::closedir(listing);
+    if (app.tempFolderMadeForThisRun) {
+        app.tempLock.reset();
+        ::rmdir(app.tempFolder.c_str());
+    }
 }
 
 }  // namespace melo

@@ -59,6 +59,7 @@ void HeadlessPlatform::sleepMs(int ms) {
     presentIfChanged();
     {
         std::lock_guard lock(mutex_);
+        buttonLatch_.sleeping();
         const std::int64_t until = nowUs_ + msToUs(std::max(ms, 0));
         applyEventsUntilLocked(until);
         nowUs_ = until;
@@ -136,7 +137,10 @@ void HeadlessPlatform::applyLocked(const TimelineEvent& event) {
             pointer_.x = event.x;
             pointer_.y = event.y;
             break;
-        case TimelineEventKind::ButtonDown: pointer_.buttons |= event.code; break;
+        case TimelineEventKind::ButtonDown:
+            pointer_.buttons |= event.code;
+            buttonLatch_.pressed(event.code);
+            break;
         case TimelineEventKind::ButtonUp: pointer_.buttons &= ~event.code; break;
         case TimelineEventKind::Wheel: pointer_.wheel += event.code; break;
         case TimelineEventKind::Close: pushKeyLocked(kCloseKey); break;
@@ -187,7 +191,9 @@ void HeadlessPlatform::presentIfChanged() {
 PointerState HeadlessPlatform::pointer() {
     poll();
     std::lock_guard lock(mutex_);
-    return pointer_;
+    PointerState state = pointer_;
+    state.buttons = buttonLatch_.report(pointer_.buttons);
+    return state;
 }
 
 void HeadlessPlatform::movePointer(int x, int y) {
@@ -249,7 +255,7 @@ void HeadlessPlatform::seedRandom(double seed) {
 
 // --- Audio ---------------------------------------------------------------------------------------
 
-int HeadlessPlatform::audioOpen(const std::string& path) { return audio_.open(path); }
+int HeadlessPlatform::audioOpen(const std::string& path, LinkPolicy links) { return audio_.open(path, links); }
 
 double HeadlessPlatform::audioLengthMs() { return audio_.lengthMs(); }
 
@@ -266,15 +272,21 @@ void HeadlessPlatform::audioClose() { audio_.close(); }
 
 // --- Dialogs, memory, environment ------------------------------------------------------------------
 
-void HeadlessPlatform::queueDialogAnswer(std::string answer) { dialogAnswers_.push_back(std::move(answer)); }
+void HeadlessPlatform::queueDialogAnswer(std::string answer, bool windowClosedMeanwhile) {
+    dialogAnswers_.push_back({std::move(answer), windowClosedMeanwhile});
+}
 
 std::string HeadlessPlatform::fileDialog(const FileDialogRequest& request) {
     dialogRequests_.push_back(request);
     dialogTimesUs_.push_back(elapsedUs());
     if (dialogAnswers_.empty()) return "";
-    std::string answer = std::move(dialogAnswers_.front());
+    DialogAnswer answer = std::move(dialogAnswers_.front());
     dialogAnswers_.pop_front();
-    return answer;
+    if (answer.windowClosedMeanwhile) {
+        std::lock_guard lock(mutex_);
+        pushKeyLocked(kCloseKey);
+    }
+    return answer.path;
 }
 
 void HeadlessPlatform::setAvailableMemoryBytes(std::uint64_t bytes) {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/button_latch.h"
 #include "platform/canvas.h"
 #include "platform/headless/timeline.h"
 #include "platform/headless/virtual_audio_player.h"
@@ -72,7 +73,7 @@ public:
     void setCursor(SystemCursor cursor) override;
     void setWindowTitle(const std::string& utf8Title) override;
     void present() override;
-    int audioOpen(const std::string& path) override;
+    int audioOpen(const std::string& path, LinkPolicy links) override;
     double audioLengthMs() override;
     void audioPlay() override;
     double audioPositionMs() override;
@@ -93,8 +94,9 @@ public:
     // Virtual time (ms after the start) past which sleepMs and clock throw.
     void setTimeLimitMs(std::int64_t limitMs);
     // Answers for the coming dialogs, in order: a path, or "" for cancel. Once they are used
-    // up every dialog is cancelled.
-    void queueDialogAnswer(std::string answer);
+    // up every dialog is cancelled. With `windowClosedMeanwhile` the window's close button is
+    // pressed while that dialog is open: it is in the keyboard buffer when the dialog returns.
+    void queueDialogAnswer(std::string answer, bool windowClosedMeanwhile = false);
     void setAvailableMemoryBytes(std::uint64_t bytes);  // limited to 4294967295
     void setEnvironment(const std::string& name, const std::string& value);
     void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
@@ -144,7 +146,8 @@ private:
     std::vector<std::string> pendingSnapshots_;
     std::array<bool, scan::Count> held_{};
     std::deque<std::string> keyBuffer_;
-    PointerState pointer_;
+    PointerState pointer_;  // buttons: those held now
+    ButtonLatch buttonLatch_;
     std::uint64_t memoryBytes_ = kDefaultMemoryBytes;
 
     ShownFrame shown_;
@@ -154,7 +157,11 @@ private:
 
     std::uint64_t randomState_ = 0;
     VirtualAudioPlayer audio_;
-    std::deque<std::string> dialogAnswers_;
+    struct DialogAnswer {
+        std::string path;
+        bool windowClosedMeanwhile = false;
+    };
+    std::deque<DialogAnswer> dialogAnswers_;
     std::vector<FileDialogRequest> dialogRequests_;
     std::vector<std::int64_t> dialogTimesUs_;
     std::map<std::string, std::string> environment_;

@@ -1,16 +1,22 @@
 #include "platform/headless/virtual_audio_player.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "platform/wav_probe.h"
 
 namespace melo {
 
-int VirtualAudioPlayer::open(const std::string& path) {
+int VirtualAudioPlayer::open(const std::string& path, LinkPolicy links) {
     close();
-    const std::optional<WavProbe> probe = probeWavFile(path);
+    const int fd = openForPlaying(path, links);
+    if (fd < 0) return kCannotRead;
+    const std::optional<WavProbe> probe = probeWavDescriptor(fd);
+    struct stat info {};
+    if (probe && ::fstat(fd, &info) == 0) bytes_ = readAt(fd, 0, static_cast<std::size_t>(info.st_size));
+    ::close(fd);
     if (!probe) return kCannotRead;
     open_ = true;
     path_ = path;
@@ -22,6 +28,7 @@ void VirtualAudioPlayer::close() {
     open_ = false;
     running_ = false;
     path_.clear();
+    bytes_.clear();
     lengthMs_ = 0.0;
     stoppedAtMs_ = 0.0;
 }
@@ -33,8 +40,7 @@ void VirtualAudioPlayer::play(std::int64_t nowUs) {
     PlayedFile record;
     record.path = path_;
     record.startedAtUs = nowUs;
-    std::ifstream in(path_, std::ios::binary);
-    record.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    record.bytes = bytes_;
     played_.push_back(std::move(record));
 }
 

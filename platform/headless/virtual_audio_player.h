@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace melo {
 
 struct PlayedFile {
     std::string path;
-    std::vector<std::uint8_t> bytes;  // the whole file when play started
+    std::vector<std::uint8_t> bytes;  // the whole file as the player opened it
     std::int64_t startedAtUs = 0;     // virtual time since the start
 };
 
@@ -20,8 +22,9 @@ public:
     // Error codes of open.
     static constexpr int kCannotRead = 1;  // missing, unreadable, or not a WAV file we can measure
 
-    // Closes what is open, then opens `path`; 0 on success.
-    int open(const std::string& path);
+    // Closes what is open, then opens `path` (not through a link with LinkPolicy::Refuse) and
+    // reads it; 0 on success.
+    int open(const std::string& path, LinkPolicy links = LinkPolicy::Follow);
     void close();
     bool isOpen() const { return open_; }
     const std::string& path() const { return path_; }
@@ -39,6 +42,7 @@ private:
     bool open_ = false;
     std::string path_;
     double lengthMs_ = 0.0;
+    std::vector<std::uint8_t> bytes_;  // the open file
     bool running_ = false;
     std::int64_t startedAtUs_ = 0;
     double stoppedAtMs_ = 0.0;  // the position kept once stopped

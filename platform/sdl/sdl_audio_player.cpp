@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/wav_probe.h"
@@ -18,17 +20,23 @@ SdlAudioPlayer::~SdlAudioPlayer() {
     if (audioInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int SdlAudioPlayer::open(const std::string& path) {
+int SdlAudioPlayer::open(const std::string& path, LinkPolicy links) {
     close();
-    const std::optional<WavProbe> probe = probeWavFile(path);
-    if (!probe) return kCannotRead;
-    if (!playableFormat(*probe)) return kUnsupportedFormat;
-
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(probe->presentBytes));
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(probe->dataOffset));
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!in) return kCannotRead;
+    const int fd = openForPlaying(path, links);
+    if (fd < 0) return kCannotRead;
+    const std::optional<WavProbe> probe = probeWavDescriptor(fd);
+    if (!probe) {
+        ::close(fd);
+        return kCannotRead;
+    }
+    if (!playableFormat(*probe)) {
+        ::close(fd);
+        return kUnsupportedFormat;
+    }
+    const std::vector<std::uint8_t> data =
+        readAt(fd, probe->dataOffset, static_cast<std::size_t>(probe->presentBytes));
+    ::close(fd);
+    if (data.size() != probe->presentBytes) return kCannotRead;
 
     std::optional<PlayableAudio> playable = makePlayable(*probe, data.data(), data.size());
     if (!playable) return kUnsupportedFormat;

@@ -32,8 +32,9 @@ public:
     SdlAudioPlayer(const SdlAudioPlayer&) = delete;
     SdlAudioPlayer& operator=(const SdlAudioPlayer&) = delete;
 
-    // Closes any open file first. Returns 0 or an error code; on error nothing is open.
-    int open(const std::string& path);
+    // Closes any open file first and reads the file through one descriptor (not through a link
+    // with LinkPolicy::Refuse). Returns 0 or an error code; on error nothing is open.
+    int open(const std::string& path, LinkPolicy links = LinkPolicy::Follow);
     // The length the file declares (data size / byte rate), 0 when nothing is open.
     double lengthMs() const { return lengthMs_; }
     void play();  // from the start

@@ -30,8 +30,8 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
                 for (char ch : sdl::typedCharacters(event.text.text)) keys_.push(std::string(1, ch));
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button == SDL_BUTTON_LEFT) pressedSinceRead_ |= kLeftButton;
-            if (event.button.button == SDL_BUTTON_RIGHT) pressedSinceRead_ |= kRightButton;
+            if (event.button.button == SDL_BUTTON_LEFT) buttonLatch_.pressed(kLeftButton);
+            if (event.button.button == SDL_BUTTON_RIGHT) buttonLatch_.pressed(kRightButton);
             break;
         case SDL_MOUSEWHEEL: {
             // SDL counts away from the user as positive; the program counts towards the user.
@@ -54,11 +54,11 @@ PointerState SdlPlatform::pointer() {
                         y < Canvas::kHeight;
     state.x = inside ? x : -1;
     state.y = y;
-    // A click that came and went since the last look still shows once as pressed.
-    state.buttons = pressedSinceRead_;
-    if (buttons & SDL_BUTTON_LMASK) state.buttons |= kLeftButton;
-    if (buttons & SDL_BUTTON_RMASK) state.buttons |= kRightButton;
-    pressedSinceRead_ = 0;
+    int held = 0;
+    if (buttons & SDL_BUTTON_LMASK) held |= kLeftButton;
+    if (buttons & SDL_BUTTON_RMASK) held |= kRightButton;
+    // A click that came and went before this look still shows as pressed until the next sleep.
+    state.buttons = buttonLatch_.report(held);
     state.wheel = wheel_;
     return state;
 }

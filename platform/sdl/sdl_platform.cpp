@@ -79,6 +79,7 @@ double SdlPlatform::clock() {
 
 void SdlPlatform::sleepMs(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    buttonLatch_.sleeping();
     while (true) {
         service(false);
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -152,7 +153,7 @@ void SdlPlatform::reshowWindow() {
 
 // --- Audio --------------------------------------------------------------------------------------
 
-int SdlPlatform::audioOpen(const std::string& path) { return audio_.open(path); }
+int SdlPlatform::audioOpen(const std::string& path, LinkPolicy links) { return audio_.open(path, links); }
 double SdlPlatform::audioLengthMs() { return audio_.lengthMs(); }
 void SdlPlatform::audioPlay() { audio_.play(); }
 double SdlPlatform::audioPositionMs() { return audio_.positionMs(); }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/button_latch.h"
 #include "platform/canvas.h"
 #include "platform/platform.h"
 #include "platform/sdl/key_buffer.h"
@@ -51,7 +52,7 @@ public:
     void setWindowTitle(const std::string& utf8Title) override;
     void present() override;
 
-    int audioOpen(const std::string& path) override;
+    int audioOpen(const std::string& path, LinkPolicy links) override;
     double audioLengthMs() override;
     void audioPlay() override;
     double audioPositionMs() override;
@@ -90,7 +91,7 @@ private:
 
     sdl::KeyBuffer keys_;
     bool discardTyped_ = false;  // while a desktop dialog has the keyboard
-    int pressedSinceRead_ = 0;   // button bits pressed since pointer() last reported
+    ButtonLatch buttonLatch_;
     int wheel_ = 0;
 
     std::mt19937_64 random_;

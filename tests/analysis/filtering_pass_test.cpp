@@ -228,6 +228,17 @@ TEST(FilteringPass, PanelPathIsShortenedPastNinetyCharacters) {
     const std::string shown = filteringPanelPathText(path140);
     EXPECT_EQ(shown.size(), 90u);
     EXPECT_EQ(shown, " /MUSIK/RRRR...." + path140.substr(path140.size() - 74));
+    // Umlauts are one character each and are drawn in code page 437 (Ö 153, Ä 142).
+    std::string umlauts88, drawn88;
+    for (int i = 0; i < 44; ++i) {
+        umlauts88 += "ÖÄ";
+        drawn88 += "\x99\x8E";
+    }
+    EXPECT_EQ(filteringPanelPathText(umlauts88), " " + drawn88 + " ");
+    const std::string folder = "/HOME/JÖRG/" + std::string(100, 'S') + "/TAKE.WAV";
+    const std::string cut = filteringPanelPathText(folder);
+    EXPECT_EQ(cut.size(), 90u);
+    EXPECT_EQ(cut.substr(0, 16), std::string(" /HOME/J\x99RG/...."));
 }
 
 TEST(FilteringPass, AKeyPausesItWithTheThreeLines) {

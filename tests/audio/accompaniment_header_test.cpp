@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
 
@@ -98,6 +99,44 @@ TEST(AccompanimentHeader, MissingTagsAndTheirOutcomes) {
          Outcome::ChunkMissing},
     };
     for (const Case& c : cases) EXPECT_EQ(parseAccompanimentHeader(c.bytes).outcome, c.expected) << c.what;
+}
+
+TEST(AccompanimentHeader, TheChunkWalkSkipsADataTextInsideAnotherChunk) {
+    // A LIST of tags that holds the text "data" and a huge number behind it, in front of the
+    // real data chunk.
+    std::string tags = "INFOICMT";
+    tags += std::string("\x10\x00\x00\x00", 4) + "data" + std::string("\xF0\xFF\xFF\xFF", 4) + "xxxxxxxx";
+    const std::vector<std::uint8_t> samples(4000, 0x22);
+    auto fileWithList = [&](std::size_t padding) {
+        std::string list = tags + std::string(padding, ' ');
+        return std::vector<Chunk>{textChunk("fmt ", std::string("\x01\x00\x02\x00\x44\xAC\x00\x00"
+                                                                 "\x10\xB1\x02\x00\x04\x00\x10\x00", 16)),
+                                  textChunk("LIST", list), Chunk{"data", samples}};
+    };
+    struct Case { const char* what; std::size_t padding; bool withFile; };
+    for (const Case& k : {Case{"inside the first bytes", 0, false}, Case{"data chunk behind them", 9000, true}}) {
+        SCOPED_TRACE(k.what);
+        const std::vector<Chunk> chunks = fileWithList(k.padding);
+        const std::vector<std::uint8_t> file = riffFile(chunks);
+        const FileBytesAt bytesAt = [&file](std::int64_t pos, std::size_t count) {
+            const auto from = std::min(file.size(), static_cast<std::size_t>(pos - 1));
+            const auto to = std::min(file.size(), from + count);
+            return std::vector<std::uint8_t>(file.begin() + static_cast<long>(from), file.begin() + static_cast<long>(to));
+        };
+        const AccompanimentHeader h = parseAccompanimentHeader(head(file), k.withFile ? bytesAt : FileBytesAt{});
+        ASSERT_EQ(h.outcome, Outcome::Ok);
+        EXPECT_EQ(h.dataPos, chunkPosition(chunks, "data"));
+        EXPECT_EQ(h.dataBytes, 4000);
+        EXPECT_EQ(h.channels, 2.0f);
+        EXPECT_EQ(h.sampleRate, 44100);
+        EXPECT_EQ(h.bitsPerSample, 16);
+    }
+    // Without a look behind the first bytes the walk cannot reach the data chunk: the text
+    // search is all there is, and it finds the text inside the LIST.
+    const std::vector<std::uint8_t> far = riffFile(fileWithList(9000));
+    const AccompanimentHeader h = parseAccompanimentHeader(head(far));
+    ASSERT_EQ(h.outcome, Outcome::Ok);
+    EXPECT_EQ(h.dataBytes, static_cast<std::int32_t>(0xFFFFFFF0u));
 }
 
 TEST(AccompanimentHeader, EveryTruncationIsHandled) {

@@ -267,12 +267,21 @@ TEST_F(RefusedCommit, AReadOnlyTemporaryFolderKeepsTheDraft) {
     expectRefused(tracks(), "In den temporären Ordner darf nicht geschrieben werden.");
 }
 
-TEST_F(RefusedCommit, ALinkPlantedUnderTheSlotNameIsNotFollowed) {
+TEST_F(UndoStoreTest, ALinkPlantedUnderTheSlotNameIsNotWrittenThrough) {
     const std::string elsewhere = folder.file("victim");
     wavtest::writeBytes(elsewhere, {1, 2, 3});
     fs::create_symlink(elsewhere, undoFilePath(app, 1));
-    expectRefused(tracks(), "Fehler beim Schreiben in den temporären Ordner.");
+    commit(5000, 5999, 330);
+    EXPECT_EQ(app.undo.count, 1);
     EXPECT_EQ(wavtest::readBytes(elsewhere), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(undoFilePath(app, 1))));
+    // A link planted after the commit is not read through either.
+    fs::remove(undoFilePath(app, 1));
+    fs::create_symlink(elsewhere, undoFilePath(app, 1));
+    const Tracks edited = tracks();
+    undoLast(app);
+    EXPECT_TRUE(tracks() == edited);
+    EXPECT_EQ(app.undo.count, 1);
 }
 
 TEST_F(UndoStoreTest, ASlotThatCannotBeReadRestoresNothingAndStays) {

@@ -150,10 +150,30 @@ TEST(HeadlessInput, PointerWheelAndCloseButton) {
     EXPECT_EQ(s.x, 949);
     EXPECT_EQ(s.y, 703);
     EXPECT_EQ(s.wheel, -2);
-    EXPECT_EQ(s.buttons, kRightButton);
+    EXPECT_EQ(s.buttons, kLeftButton | kRightButton);  // the left press is kept until a sleep
     p.sleepMs(20);
-    EXPECT_EQ(p.pointer().x, -1);
+    s = p.pointer();
+    EXPECT_EQ(s.x, -1);
+    EXPECT_EQ(s.buttons, kRightButton);
     EXPECT_EQ(p.readKey(), kCloseKey);
+}
+
+TEST(HeadlessInput, AClickWithinOneSleepShowsUntilTheNextSleep) {
+    HeadlessPlatform p;
+    p.schedule(TimelineEvent::buttonDown(5, kLeftButton));
+    p.schedule(TimelineEvent::buttonUp(8, kLeftButton));
+    p.schedule(TimelineEvent::buttonDown(40, kRightButton));
+    p.schedule(TimelineEvent::buttonUp(40, kRightButton));
+    p.sleepMs(15);  // the first click comes and goes in here
+    EXPECT_EQ(p.pointer().buttons, kLeftButton);
+    EXPECT_EQ(p.pointer().buttons, kLeftButton);  // every look before the next sleep sees it
+    p.sleepMs(10);
+    EXPECT_EQ(p.pointer().buttons, 0);
+    p.sleepMs(10);  // nobody looks while the second click comes and goes (at 40 ms)
+    p.sleepMs(10);
+    EXPECT_EQ(p.pointer().buttons, kRightButton);
+    p.sleepMs(1);
+    EXPECT_EQ(p.pointer().buttons, 0);
 }
 
 TEST(HeadlessInput, MovingThePointerTakesEffectAtOnceInsideTheWindow) {

@@ -86,7 +86,7 @@ TEST(HeadlessServices, AudioPlayerRunsOnVirtualTime) {
 
     HeadlessPlatform p;
     EXPECT_EQ(p.audioLengthMs(), 0.0);
-    ASSERT_EQ(p.audioOpen(path), 0);
+    ASSERT_EQ(p.audioOpen(path, LinkPolicy::Follow), 0);
     EXPECT_DOUBLE_EQ(p.audioLengthMs(), 1000.0);
     EXPECT_EQ(p.audioPositionMs(), 0.0);
     p.audioPlay();
@@ -104,7 +104,7 @@ TEST(HeadlessServices, AudioPlayerRunsOnVirtualTime) {
 
     // Each play keeps the file's bytes as they were then.
     writeBytes(path, monoWav(4000, 0x22));
-    ASSERT_EQ(p.audioOpen(path), 0);  // reopening closes the old one
+    ASSERT_EQ(p.audioOpen(path, LinkPolicy::Follow), 0);  // reopening closes the old one
     EXPECT_DOUBLE_EQ(p.audioLengthMs(), 500.0);
     p.audioPlay();
     p.audioClose();
@@ -127,11 +127,19 @@ TEST(HeadlessServices, AudioOpenFailsOnFilesItCannotMeasure) {
     HeadlessPlatform p;
     for (const std::string& path : {folder.file("missing.wav"), folder.file("text.wav")}) {
         SCOPED_TRACE(path);
-        EXPECT_NE(p.audioOpen(path), 0);
+        EXPECT_NE(p.audioOpen(path, LinkPolicy::Follow), 0);
         EXPECT_EQ(p.audioLengthMs(), 0.0);
         p.audioPlay();  // nothing open: nothing played
     }
     EXPECT_TRUE(p.playedFiles().empty());
+
+    // A link is followed only when asked for.
+    writeBytes(folder.file("take.wav"), monoWav(8000, 0x11));
+    ASSERT_EQ(::symlink(folder.file("take.wav").c_str(), folder.file("link.wav").c_str()), 0);
+    EXPECT_NE(p.audioOpen(folder.file("link.wav"), LinkPolicy::Refuse), 0);
+    EXPECT_EQ(p.audioLengthMs(), 0.0);
+    EXPECT_EQ(p.audioOpen(folder.file("link.wav"), LinkPolicy::Follow), 0);
+    EXPECT_EQ(p.audioOpen(folder.file("take.wav"), LinkPolicy::Refuse), 0);
 }
 
 TEST(HeadlessServices, DialogsTakeQueuedAnswersThenCancel) {

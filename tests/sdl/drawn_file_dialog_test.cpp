@@ -60,7 +60,7 @@ public:
     void setCursor(SystemCursor) override {}
     void setWindowTitle(const std::string&) override {}
     void present() override {}
-    int audioOpen(const std::string&) override { return 1; }
+    int audioOpen(const std::string&, LinkPolicy) override { return 1; }
     double audioLengthMs() override { return 0; }
     void audioPlay() override {}
     double audioPositionMs() override { return 0; }

@@ -133,10 +133,12 @@ TEST_F(RealWindow, PointerReportsPositionButtonsAndWheel) {
         EXPECT_TRUE(waitUntil(*platform_, [&] { return platform_->pointer().buttons == 0; }));
     }
 
-    // A click pressed and released between two looks still shows once.
+    // A click pressed and released between two looks shows in every look up to the next sleep.
     xdotool({"click", "1"});
     platform_->sleepMs(100);
     EXPECT_EQ(platform_->pointer().buttons, kLeftButton);
+    EXPECT_EQ(platform_->pointer().buttons, kLeftButton);
+    platform_->sleepMs(1);
     EXPECT_EQ(platform_->pointer().buttons, 0);
 
     const int wheel = platform_->pointer().wheel;

@@ -1,6 +1,7 @@
 // The SDL audio player: turning WAV samples into what a device plays, the clock-driven silent
 // playback, and real playback through SDL's disk driver (which writes what it plays to a file).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -165,6 +166,12 @@ TEST(SilentAudioPlayer, LengthComesFromTheDeclaredSizeAndBadFilesDoNotOpen) {
         EXPECT_EQ(player.open(folder.file(name)), code) << name;
         EXPECT_DOUBLE_EQ(player.lengthMs(), 0.0) << name;
     }
+
+    // The audition file is never played through a link planted under its name.
+    ASSERT_EQ(::symlink(folder.file("short.wav").c_str(), folder.file("link.wav").c_str()), 0);
+    EXPECT_EQ(player.open(folder.file("link.wav"), LinkPolicy::Refuse), SdlAudioPlayer::kCannotRead);
+    EXPECT_DOUBLE_EQ(player.lengthMs(), 0.0);
+    EXPECT_EQ(player.open(folder.file("link.wav"), LinkPolicy::Follow), 0);
 }
 
 TEST(DeviceAudioPlayer, TheDeviceGetsTheFileSamplesAndThePositionReachesTheEnd) {

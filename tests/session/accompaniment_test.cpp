@@ -125,16 +125,35 @@ TEST(Accompaniment, RefusalsWarningsAndAcceptance) {
     }
 }
 
-TEST(Accompaniment, StereoDataIsKeptAsItsFramesAndAShortFileReadsAsSilence) {
-    AccompanimentSession one;
-    const std::string path = one.s.musicFolder + "b.wav";
-    const std::vector<std::uint8_t> bytes = writeWav(path, {.channels = 2, .extraDeclaredBytes = 400});
-    one.s.platform.queueDialogAnswer(path);
-    one.s.runStartup();
-    const AccompanimentTrack& acc = one.s.app->accompaniment;
-    ASSERT_EQ(acc.data.size(), bytes.size() - 44 + 400);
-    EXPECT_TRUE(std::equal(bytes.begin() + 44, bytes.end(), acc.data.begin()));
-    EXPECT_TRUE(std::all_of(acc.data.end() - 400, acc.data.end(), [](std::uint8_t b) { return b == 0; }));
+TEST(Accompaniment, OnlyTheDataTheFileHoldsIsKeptAndADataTextInATagIsNotTakenForIt) {
+    struct Case {
+        const char* what;
+        std::int64_t extraDeclared;
+        bool listWithDataText;
+    };
+    for (const Case& k : {Case{"a short file", 400, false}, Case{"29 s declared beyond the file's end", 29 * 44100 * 4, false},
+                          Case{"a LIST holding the text data", 0, true}}) {
+        SCOPED_TRACE(k.what);
+        AccompanimentSession one;
+        const std::string path = one.s.musicFolder + "b.wav";
+        std::vector<std::uint8_t> bytes = writeWav(path, {.channels = 2, .extraDeclaredBytes = k.extraDeclared});
+        if (k.listWithDataText) {
+            std::vector<wavtest::Chunk> chunks = wavtest::chunksOf(bytes);
+            chunks.insert(chunks.begin() + 1,
+                          wavtest::textChunk("LIST", std::string("INFOICMT\x0C\x00\x00\x00data\xF0\xFF\xFF\xFF" "abcd", 28)));
+            bytes = wavtest::riffFile(chunks);
+            wavtest::writeBytes(path, bytes);
+        }
+        one.s.platform.queueDialogAnswer(path);
+        one.s.runStartup();
+        const AccompanimentTrack& acc = one.s.app->accompaniment;
+        ASSERT_FALSE(acc.path.empty());
+        const std::size_t dataStart = bytes.size() - 9.0 * 44100 * 4;
+        EXPECT_EQ(acc.dataStart, static_cast<std::int32_t>(dataStart + 1));
+        EXPECT_EQ(acc.dataBytes, static_cast<std::int32_t>(9 * 44100 * 4 + k.extraDeclared));
+        ASSERT_EQ(acc.data.size(), bytes.size() - dataStart);
+        EXPECT_TRUE(std::equal(bytes.begin() + static_cast<long>(dataStart), bytes.end(), acc.data.begin()));
+    }
 }
 
 TEST(Accompaniment, EscOnTheQuestionSkipsTheDialogAndKeepsWhatIsLoaded) {

@@ -198,7 +198,12 @@ TEST(EditLine, NoLineCanStartWhereTheViewEndsBeforeSample10501) {
     const auto& cursors = l.s.platform.cursorHistory();
     EXPECT_EQ(std::count(cursors.begin(), cursors.end(), SystemCursor::Crosshair), 0);
     EXPECT_EQ(std::count(cursors.begin(), cursors.end(), SystemCursor::NoEntry), 1) << "one notice for one press";
-    EXPECT_TRUE(l.s.platform.pointerWarps().size() <= 4u) << "only the pointer-shape nudges";
+    // Only the pointer-shape nudges (one pixel right and back; the Hand over the tool button
+    // has its own): the pointer is never moved anywhere else.
+    const auto& warps = l.s.platform.pointerWarps();
+    ASSERT_EQ(warps.size() % 2, 0u);
+    for (std::size_t i = 0; i < warps.size(); i += 2)
+        EXPECT_EQ(warps[i], std::make_pair(warps[i + 1].first + 1, warps[i + 1].second)) << "warp " << i;
     ASSERT_EQ(l.s.snapshots.size(), 1u);
     EXPECT_TRUE(showsNotice(l.s.snapshots[0],
                             "LINIE NICHT MÖGLICH: Eine Linie kann erst nach den ersten 10500 Samples beginnen."_cp437,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -64,8 +65,9 @@ TEST_F(KeepEditsReplay, TheSavedFileHoldsExactlyTheFirstEdit) {
     EXPECT_EQ(log.rfind("exit code 0, ", 0), 0u) << log;
     const std::string out = folder.file("session");
     // UNDO deleted the second slot; the first stays for a later UNDO.
-    EXPECT_TRUE(fs::exists(out + "/tmp/MELODRAXIUM-UNDO--V13--1.BUF"));
-    EXPECT_FALSE(fs::exists(out + "/tmp/MELODRAXIUM-UNDO--V13--2.BUF"));
+    const std::string temp = out + "/tmp/melodraxium-" + std::to_string(::getuid());  // the private folder
+    EXPECT_TRUE(fs::exists(temp + "/MELODRAXIUM-UNDO--V13--1.BUF"));
+    EXPECT_FALSE(fs::exists(temp + "/MELODRAXIUM-UNDO--V13--2.BUF"));
 
     // The same session up to the first Enter, saved there.
     const std::string firstPart = script.substr(0, script.find("# --- end of the first edit"));

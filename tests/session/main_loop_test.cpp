@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/detection_filter.h"
+#include "platform/cp437.h"
 #include "tests/session/session_support.h"
 
 namespace melo::session {
@@ -104,6 +105,57 @@ TEST(MainLoop, KalibSteps) {
         l.click(Loop::kStart + 100, 890, 659, k.buttons);
         l.run(Loop::kStart + 1500, [&](AppState& app) { app.settings.calibrationHz = static_cast<std::int16_t>(k.start); });
         EXPECT_EQ(l.app().settings.calibrationHz, k.result) << k.start;
+    }
+}
+
+TEST(MainLoop, ClicksShorterThanOnePassActOnce) {
+    // Ten taps on KALIB, each released before the idle pass's 15 ms sleep ends (0 to 9 ms
+    // down), at every phase of the pass: each lowers it by one.
+    Loop l;
+    for (int k = 0; k < 10; ++k) l.click(Loop::kStart + 100 + 300 * k + 7 * k, 890, 659, kLeftButton, k);
+    l.run(Loop::kStart + 4000);
+    EXPECT_EQ(l.app().settings.calibrationHz, 430);
+}
+
+TEST(MainLoop, TheCloseButtonDuringTheDetailViewOrTheF3DialogGoesToTheExitQuestion) {
+    // Detail view (Ctrl+F5): it waits 4 s and then up to 14 s for a key.
+    for (const std::int64_t closeAfter : {1000, 6000}) {
+        LoopSession l;
+        l.hold(Loop::kStart, 300, scan::Ctrl);
+        l.hold(Loop::kStart + 100, 100, scan::F1 + 4);
+        l.s.platform.schedule(TimelineEvent::close(Loop::kStart + closeAfter));
+        l.s.runStartupAndMainLoop();
+        EXPECT_EQ(l.s.exitCode, 0);
+        // Nothing unsaved: the question ends the program at once; the 4 s pass first.
+        EXPECT_LT(l.s.endUs, (Loop::kStart + std::max<std::int64_t>(closeAfter, 4100) + 200) * 1000) << closeAfter;
+    }
+    // With unsaved changes the question is asked; Esc stays in the program and the detail view
+    // ends as usual with the window length restored.
+    {
+        LoopSession l;
+        l.hold(Loop::kStart, 300, scan::Ctrl);
+        l.hold(Loop::kStart + 100, 100, scan::F1 + 4);
+        l.s.platform.schedule(TimelineEvent::close(Loop::kStart + 5000));
+        l.hold(Loop::kStart + 6000, 50, scan::Esc);
+        l.hold(Loop::kStart + 8000, 50, scan::Space);  // "any other key" at the next question
+        l.s.platform.schedule(TimelineEvent::close(Loop::kStart + 7500));
+        l.s.runStartupAndMainLoop([](AppState& app) { app.unsavedChanges = 1; });
+        EXPECT_EQ(l.s.exitCode, 0);
+        EXPECT_EQ(l.app().view.lengthSamples, kWindow);
+        EXPECT_EQ(l.app().messages.line1, toCp437("Programm beenden? Wollen Sie die Datei nicht speichern (SAVE) ?"));
+        EXPECT_GT(l.s.endUs, (Loop::kStart + 8000) * 1000);
+    }
+    // The F3 dialog: the close pressed while it is open ends the program when it returns.
+    {
+        LoopSession l;
+        l.s.platform.queueDialogAnswer("", true);
+        l.hold(Loop::kStart, 50, scan::F1 + 2);
+        l.hold(Loop::kStart + 300, 50, scan::Space);  // yes, an accompaniment
+        l.s.platform.schedule(TimelineEvent::close(Loop::kStart + 60000));
+        l.s.runStartupAndMainLoop();
+        EXPECT_EQ(l.s.exitCode, 0);
+        ASSERT_FALSE(l.s.platform.dialogTimesUs().empty());
+        EXPECT_LT(l.s.endUs - l.s.platform.dialogTimesUs().back(), 100'000);
     }
 }
 

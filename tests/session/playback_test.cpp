@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 #include <functional>
 
 #include "audio/preview_file.h"
+#include "platform/cp437.h"
 #include "tests/session/session_support.h"
 
 namespace melo {
@@ -99,24 +105,75 @@ TEST(Playback, FixesTheFileSizesAndRunsTheLineAcrossTheViewLeavingTheScreenAsItW
     EXPECT_EQ(a.app.canvas.getPixel(852 + 11, 393), 10);  // triangle at rest
 }
 
-TEST(Playback, AFileThePlayerCannotOpenFlashesTheButtonOnce) {
-    for (const std::int16_t source : {1, 2}) {
+TEST(Playback, AnAuditionFileThatCannotBeWrittenIsReportedAndNothingIsPlayed) {
+    struct Case {
+        const char* what;
+        std::string folder;  // "" for the test's own folder
+        rlim_t fileSizeLimit;
+    };
+    const Case cases[] = {
+        {"folder missing", "kein/ordner", RLIM_INFINITY},
+        {"folder not writable (not even by root)", "/proc", RLIM_INFINITY},
+        {"disk full after 4 KB", "", 4096},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
         DirectAudition a;
-        a.app.preview.path = a.folder.file("kein/ordner/MELODRAXIUM_REHEARSAL.wav");  // cannot be written
-        a.app.preview.source = source;
-        const int x0 = source == 1 ? 852 : 899;
-        std::vector<int> faces{a.face(x0)};
+        const std::string folder = k.folder.empty() ? a.folder.file("")
+                                   : k.folder[0] == '/' ? k.folder
+                                                        : a.folder.file(k.folder);
+        a.app.preview.path = folder + "/MELODRAXIUM_REHEARSAL.wav";
+        bool boxShown = false, playing = false;
         a.platform.watch = [&] {
-            if (a.face(x0) != faces.back()) faces.push_back(a.face(x0));
+            boxShown = boxShown || session::showsMessageBox(a.platform.shownFrame(),
+                                                            toCp437("Hörprobe kann nicht abgespielt werden."),
+                                                            toCp437("Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."),
+                                                            toCp437("Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."));
+            playing = playing || a.face() == kPlayingFace;
         };
+        // A full disk: writes past the limit fail (the signal that would end the process is
+        // ignored meanwhile).
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = k.fileSizeLimit;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+        const std::int64_t before = a.platform.elapsedUs();
         writePreviewFile(a.app);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(a.app.preview.written);
+        EXPECT_TRUE(boxShown);
+        EXPECT_NEAR(static_cast<double>(a.platform.elapsedUs() - before), 10'000'000.0, 100'000.0);
+        EXPECT_FALSE(std::filesystem::exists(a.app.preview.path)) << "no cut file is left";
         playPreview(a.app);
-        if (a.face(x0) != faces.back()) faces.push_back(a.face(x0));
-        EXPECT_EQ(std::count(faces.begin(), faces.end(), kPlayingFace), 1) << source;
-        EXPECT_EQ(faces.back(), kRestingFace);
+        EXPECT_FALSE(playing) << "the button does not flash";
         EXPECT_TRUE(a.platform.playedFiles().empty());
-        EXPECT_EQ(a.app.preview.playCursorX, 0);
     }
+}
+
+TEST(Playback, ALinkPlantedAtTheAuditionFileIsNeitherWrittenThroughNorPlayed) {
+    DirectAudition a;
+    const std::string target = a.folder.file("fremd.wav");
+    wavtest::writeBytes(target, wavtest::readBytes([&] {
+        writePreviewFile(a.app);  // a valid WAV file to point at
+        return a.app.preview.path;
+    }()));
+    const std::vector<std::uint8_t> targetBytes = wavtest::readBytes(target);
+    std::filesystem::remove(a.app.preview.path);
+    ASSERT_EQ(::symlink(target.c_str(), a.app.preview.path.c_str()), 0);
+    a.app.view.startSample = 5;  // a different audition
+    writePreviewFile(a.app);
+    EXPECT_TRUE(a.app.preview.written);
+    EXPECT_FALSE(std::filesystem::is_symlink(a.app.preview.path)) << "a file of its own replaces the link";
+    EXPECT_EQ(wavtest::readBytes(target), targetBytes);
+    // Planted again between writing and playing: not played.
+    std::filesystem::remove(a.app.preview.path);
+    ASSERT_EQ(::symlink(target.c_str(), a.app.preview.path.c_str()), 0);
+    playPreview(a.app);
+    EXPECT_TRUE(a.platform.playedFiles().empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/session/session_support.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,7 @@ Session::Session() {
     programFolder = folder.file("prog") + "/";
     configFolder = folder.file("config") + "/";
     tempFolder = folder.file("tmp");
+    privateTempFolder = tempFolder + "/melodraxium-" + std::to_string(::geteuid());
     musicFolder = folder.file("music") + "/";
     for (const std::string& f : {programFolder, tempFolder, musicFolder})
         std::filesystem::create_directories(f);

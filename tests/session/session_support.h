@@ -35,7 +35,8 @@ public:
     Session();
     HeadlessPlatform platform;
     wavtest::TempFolder folder;
-    std::string programFolder, configFolder, tempFolder, musicFolder;
+    // tempFolder is the program's TEMP; privateTempFolder the folder of its own it makes there.
+    std::string programFolder, configFolder, tempFolder, privateTempFolder, musicFolder;
     std::unique_ptr<AppState> app;
     std::optional<int> exitCode;  // set when the program ended
     std::int64_t endUs = 0;

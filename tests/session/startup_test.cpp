@@ -68,7 +68,7 @@ TEST_F(Startup, LoadsTheChosenFileAndShowsTheMainScreenFrame) {
     EXPECT_EQ(app.detectionKernel.halfLength, 160);
     EXPECT_EQ(app.detectionKernel.span, 320);
     EXPECT_EQ(app.undo.maxEntries, 21);
-    EXPECT_EQ(app.preview.path, s.tempFolder + "/MELODRAXIUM_REHEARSAL.wav");
+    EXPECT_EQ(app.preview.path, s.privateTempFolder + "/MELODRAXIUM_REHEARSAL.wav");
     // The folder of the chosen file is remembered.
     EXPECT_EQ(s.settingsFileText(), "Ordner=" + s.musicFolder + "\r\n");
     // The frame of the main screen as it is shown.
@@ -297,6 +297,101 @@ TEST_F(Startup, HeaderRejectionsGoBackToAFreshStartScreen) {
             EXPECT_EQ(around, 115);  // cleared to the page's background colour
         else
             EXPECT_EQ(around, 30);   // the top strip of the main screen is still there
+    }
+}
+
+TEST_F(Startup, AFileThatCannotBeReadAsAudioGoesBackToTheStartScreen) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;
+        bool removedAfterItsChecks;
+        std::string line1;
+    };
+    const Case cases[] = {
+        {"a text file named .wav", [](const std::string& p) { std::ofstream(p) << "Brot, Milch, Eier\n"; }, false,
+         "Datei ...notiz.wavnicht vorhanden oder nicht WAV."},
+        {"a file of another format",
+         [](const std::string& p) { std::ofstream(p, std::ios::binary) << "fLaC" << std::string(5000, '\x11'); },
+         false, "Datei ...notiz.wavnicht vorhanden oder nicht WAV."},
+        {"a file removed after its header was read", [](const std::string& p) { writeWav(p, {}); }, true,
+         "Datei ...nicht vorhanden oder nicht WAV."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Session one;
+        const std::string path = one.musicFolder + "notiz.wav";
+        k.write(path);
+        std::vector<ShownFrame> looks;
+        // A look at every query (each one schedules the next) removes the file as soon as its
+        // header has been read.
+        bool removed = false;
+        one.platform.setSnapshotHandler([&](const std::string& name, const ShownFrame& frame) {
+            if (name == "look") looks.push_back(frame);
+            if (name != "watch" || removed) return;
+            if (one.app && one.app->messages.line1 == "Problem mit der zu bearbeitenden Audiodatei."_cp437)
+                removed = std::filesystem::remove(path);
+            else
+                one.platform.schedule(TimelineEvent::snapshot(0, "watch"));
+        });
+        if (k.removedAfterItsChecks) one.platform.schedule(TimelineEvent::snapshot(0, "watch"));
+        one.platform.schedule(TimelineEvent::snapshot(8000, "look"));
+        one.passWelcomeAt(1000);
+        one.platform.queueDialogAnswer(path);
+        one.platform.queueDialogAnswer("");  // the second start-up is cancelled
+        one.keyAt(3000 + 12000 + 7000 + 1000, scan::Space);
+        one.keyAt(3000 + 12000 + 7000 + 2000, scan::Space);
+        one.runStartup();
+
+        EXPECT_EQ(one.exitCode, 0);
+        EXPECT_EQ(removed, k.removedAfterItsChecks);
+        EXPECT_FALSE(one.app->trackLoaded);
+        ASSERT_EQ(one.platform.dialogRequests().size(), 2u) << "back to the start screen";
+        ASSERT_EQ(one.platform.titleTimesUs().size(), 3u);
+        EXPECT_NEAR(static_cast<double>(one.platform.titleTimesUs()[2] - one.platform.dialogTimesUs()[0]),
+                    12.0 * kSecond, 0.1 * kSecond);
+        ASSERT_EQ(looks.size(), 1u);
+        EXPECT_TRUE(showsMessageBox(looks[0], k.line1, "", ""));
+        EXPECT_EQ(one.app->messages.line1, "Keine Datei ausgewählt.  Das Programm wird beendet."_cp437);
+    }
+}
+
+TEST_F(Startup, TheCloseButtonDuringARejectionOrADialogEndsTheProgram) {
+    // During the message of a rejected header (shown from about 3 s on for 12 s).
+    {
+        Session one;
+        writeWav(one.musicFolder + "stereo.wav", {.channels = 2});
+        one.passWelcomeAt(1000);
+        one.platform.queueDialogAnswer(one.musicFolder + "stereo.wav");
+        one.platform.schedule(TimelineEvent::close(6000));
+        one.runStartup();
+        EXPECT_EQ(one.exitCode, 0);
+        EXPECT_LT(one.endUs, 6100'000) << "no second start screen";
+        EXPECT_EQ(one.platform.dialogRequests().size(), 1u);
+    }
+    // While the open dialog is open: the program ends when it returns, before loading.
+    {
+        Session one;
+        writeWav(one.musicFolder + "take.wav", {});
+        one.passWelcomeAt(1000);
+        one.platform.queueDialogAnswer(one.musicFolder + "take.wav", true);
+        one.runStartup();
+        EXPECT_EQ(one.exitCode, 0);
+        EXPECT_FALSE(one.app->trackLoaded);
+        EXPECT_LT(one.endUs - one.platform.dialogTimesUs().at(0), 1000);
+    }
+    // While the accompaniment dialog is open at start-up.
+    {
+        Session one;
+        writeWav(one.musicFolder + "take.wav", {});
+        one.passWelcomeAt(1000);
+        one.platform.queueDialogAnswer(one.musicFolder + "take.wav");
+        one.platform.queueDialogAnswer(one.musicFolder + "take.wav", true);
+        one.keyAt(5000, scan::Space);  // yes, an accompaniment
+        one.runStartup();
+        EXPECT_EQ(one.exitCode, 0);
+        ASSERT_EQ(one.platform.dialogRequests().size(), 2u);
+        EXPECT_TRUE(one.app->accompaniment.path.empty());
+        EXPECT_LT(one.endUs - one.platform.dialogTimesUs()[1], 1000);
     }
 }
 
