@@ -140,7 +140,7 @@ TEST(Accompaniment, OnlyTheDataTheFileHoldsIsKeptAndADataTextInATagIsNotTakenFor
         if (k.listWithDataText) {
             std::vector<wavtest::Chunk> chunks = wavtest::chunksOf(bytes);
             chunks.insert(chunks.begin() + 1,
-                          wavtest::textChunk("LIST", std::string("INFOICMT\x0C\x00\x00\x00data\xF0\xFF\xFF\xFF" "abcd", 28)));
+                          wavtest::textChunk("LIST", std::string("INFOICMT\x0C\x00\x00\x00" "data\xF0\xFF\xFF\xFF" "abcd", 24)));
             bytes = wavtest::riffFile(chunks);
             wavtest::writeBytes(path, bytes);
         }
