@@ -1,20 +1,26 @@
 # The two commands of a fresh machine:
 #   make run    installs what is missing, builds and starts the editor
 #   make test   installs what is missing, builds and runs every test
+#   make install (optional) installs the program, its desktop entry and icon under PREFIX
 BUILD ?= build
+PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps build run test bench clean
+.PHONY: deps configure build run test bench install fuzz clean
 
 deps:
 	@bash scripts/install_deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program and DEMO.WAV: no tests, benchmarks or window test.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target melodraxium demo_wav
 	$(BUILD)/melodraxium
 
 test: build
@@ -23,5 +29,18 @@ test: build
 bench: build
 	$(BUILD)/melodraxium_bench
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	@if command -v update-desktop-database >/dev/null; then update-desktop-database $(PREFIX)/share/applications; fi
+
+# The fuzz targets, built with clang in their own folder, each run for FUZZ_SECONDS.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DMELODRAXIUM_FUZZ=ON -DMELODRAXIUM_BENCHMARKS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	bash fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

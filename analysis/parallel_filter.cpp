@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/processor_count.h"
+
 namespace melo {
 
-int defaultFilterThreadCount() {
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware == 0 ? 1 : static_cast<int>(hardware);
-}
+int defaultFilterThreadCount() { return usableProcessorCount(); }
 
 FilterWorkers::FilterWorkers(const std::int16_t* centre, std::int16_t* out, long count, const PreparedKernel& kernel,
                              int threads)

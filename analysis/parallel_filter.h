@@ -19,7 +19,7 @@ namespace melo {
 
 inline constexpr long kFilterBlockOutputs = 16384;
 
-// One thread per hardware thread (at least one).
+// One thread per processor the process may use (its CPU affinity and quota; at least one).
 int defaultFilterThreadCount();
 
 class FilterWorkers {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/crossing_scan.h"
 #include "display/note_view.h"
 #include "display/time_axis.h"
 #include "platform/rounding.h"
@@ -20,59 +21,6 @@ constexpr int kWhite = 31;
 constexpr std::uint8_t kWaveformColour = 7;
 constexpr std::uint8_t kCommittedWaveformColour = 25;
 constexpr int kDetailColour = 2;
-
-// v rounded to the nearest integer, halves to even, like roundHalfEven but without a library
-// call: adding and taking away 1.5 * 2^52 leaves v rounded in the current (round-to-nearest-
-// even) mode. Exact for |v| < 2^51; used in the per-sample loop, where a call per sample
-// would cost more than the rest of the loop.
-inline long nearestFast(double v) {
-    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-    return static_cast<long>((v + kShift) - kShift);
-}
-
-// A float factor as an exact fraction m / 2^shift, so that nearest(v * factor), halves to
-// even, of a 16-bit integer v is taken in integer arithmetic: the product of v and the 24-bit
-// significand is exact, and so is its rounding. It gives what rounding the (exact) double
-// product gives, with a shorter chain of dependent steps in the per-sample loop.
-class ExactFactor {
-public:
-    explicit ExactFactor(float factor) {
-        int exponent = 0;
-        const double significand = std::frexp(static_cast<double>(factor), &exponent);
-        m_ = std::llround(std::ldexp(significand, 24));
-        shift_ = 24 - exponent;
-        if (shift_ > 62) {  // |v * factor| < 1/4 for every 16-bit v: always 0
-            m_ = 0;
-            shift_ = 1;
-        } else if (shift_ < 1) {
-            m_ <<= (1 - shift_);
-            shift_ = 1;
-        }
-    }
-    long nearest(long v) const {
-        const std::int64_t p = static_cast<std::int64_t>(v) * m_;
-        const std::int64_t halfBelow = (std::int64_t{1} << (shift_ - 1)) - 1;
-        return static_cast<long>((p + halfBelow + ((p >> shift_) & 1)) >> shift_);
-    }
-
-private:
-    std::int64_t m_ = 0;
-    int shift_ = 1;
-};
-
-// The factors of the decaying peaks (0.997, 0.998, 0.9985 as float32) lie in [0.5, 1), so each
-// is exactly m / 2^24; nearest(v * factor) is then taken with a fixed shift.
-class DecayFactor {
-public:
-    explicit DecayFactor(float factor) : m_(std::llround(std::ldexp(static_cast<double>(factor), 24))) {}
-    long nearest(long v) const {
-        const std::int64_t p = static_cast<std::int64_t>(v) * m_;
-        return static_cast<long>((p + ((std::int64_t{1} << 23) - 1) + ((p >> 24) & 1)) >> 24);
-    }
-
-private:
-    std::int64_t m_;
-};
 
 // The waveform pixels of one column. A pixel is drawn only while it is white, so the first
 // sample that falls on it decides its colour and later ones change nothing. The samples of a
@@ -151,53 +99,6 @@ private:
 
 }  // namespace
 
-DetectionFilter detectionFilterOf(float setting) {
-    const long i = std::clamp(roundHalfEven(setting), 0L, 5L);
-    return static_cast<DetectionFilter>(i);
-}
-
-bool isHighFilter(float setting) { return setting >= 3.0f; }
-
-std::optional<PitchDot> pitchDotFor(float f, DetectionFilter filter, int voiceRange,
-                                    std::int32_t workPeak) {
-    if (workPeak < 1000) return std::nullopt;  // quieter notes are not shown
-    // The interpolation can put a crossing before the one measured last; such a period says
-    // nothing, and a logarithm cannot be taken of it.
-    if (!(f > 0.0f)) return std::nullopt;
-    const bool high = filter == DetectionFilter::Hmit || filter == DetectionFilter::Frau ||
-                      filter == DetectionFilter::Hoch;
-    if (high) f = f / 2.0f;
-    float low = 0.0f, top = 0.0f;
-    switch (filter) {
-        case DetectionFilter::Bass: low = 0.0f, top = 230.0f; break;
-        case DetectionFilter::Mann: low = 0.0f, top = 320.0f; break;
-        case DetectionFilter::Umit: low = 50.0f, top = 420.0f; break;
-        case DetectionFilter::Hmit: low = 50.0f, top = 270.0f; break;
-        case DetectionFilter::Frau: low = 55.0f, top = 370.0f; break;
-        case DetectionFilter::Hoch: low = 110.0f, top = 470.0f; break;
-    }
-    if (f < low || f > top) return std::nullopt;
-
-    if (voiceRange == -1) f = static_cast<float>(f / 1.4983);
-    if (voiceRange == 1) f = static_cast<float>(f * 1.4983);
-
-    int tag = 0;
-    if (f < 86.0f) {
-        f = 2.0f * f;
-        tag = 40;
-        // Still under the staff: it would be drawn over the position bar.
-        if (f < 86.0f) return std::nullopt;
-    }
-    if (f > 445.0f) {
-        f = f / 2.0f;
-        tag = 80;
-        if (f > 350.0f) f = f / 2.0f;
-    }
-    const long shade = roundHalfEven(32780.0 / (workPeak + 10) * 1.2 + 78.0);
-    const long row = roundHalfEven(2365.0 - 381.0 * std::log(static_cast<double>(f)));
-    return PitchDot{static_cast<int>(row), static_cast<int>(shade + tag)};
-}
-
 void analyseVisibleWindow(AppState& app) {
     Canvas& canvas = app.canvas;
     const long fs = app.workTrack.sampleRate;
@@ -223,20 +124,15 @@ void analyseVisibleWindow(AppState& app) {
         const std::int16_t* source = app.windows.sourceWindow.at(0);
 
         // 2. Per-pass values.
-        double previousCrossing = 0.0;
-        long workPeak = 0;
-        const long frequencyScale = fs * 440 / app.settings.calibrationHz;
-        const DecayFactor decay(fs <= 50000 ? 0.997f : fs <= 79000 ? 0.998f : 0.9985f);
-        const ExactFactor noteOffset(app.settings.noteOffset);
-        const bool levelIsZero = app.settings.noteOffset == 0.0f;
         const DetectionFilter filter = detectionFilterOf(app.settings.detectionFilter);
-        const bool longSkip = filter == DetectionFilter::Bass || filter == DetectionFilter::Mann ||
-                              filter == DetectionFilter::Umit;
+        CrossingScanner scanner({.sampleRate = fs,
+                                 .calibrationHz = app.settings.calibrationHz,
+                                 .noteOffset = app.settings.noteOffset,
+                                 .filter = filter},
+                                app.filteredEnvelope);
         const int voiceRange = app.settings.voiceRange;
         const bool detail = app.view.detailMode;
         const double lenD = static_cast<double>(len);
-        const double shortSkip = static_cast<double>(fs) / 22000.0;
-        const double extraSkip = static_cast<double>(fs) / 3000.0;
 
         // x of window sample i. It never decreases with i, so the loop only looks for the
         // sample where the next column begins instead of dividing for every sample.
@@ -256,7 +152,6 @@ void analyseVisibleWindow(AppState& app) {
         long colourUntil = 0;
         std::uint8_t colour = kWaveformColour;
 
-        long envelope = app.filteredEnvelope;
         long i = 1;
         long x = columnOf(2);
         long nextColumnAt = firstSampleBeyond(x);
@@ -279,43 +174,24 @@ void analyseVisibleWindow(AppState& app) {
                 canvas.setPixel(static_cast<double>(x), static_cast<double>(353 - filtered[i] / 210),
                                 kDetailColour);
 
-            // 5. and 6. Decaying peaks of the filtered and of the work signal.
-            envelope = decay.nearest(std::max(envelope, static_cast<long>(std::abs(filtered[i]))));
-            workPeak = decay.nearest(std::max(workPeak, static_cast<long>(std::abs(source[i]))));
-
-            // 7. and 8. A rising crossing of the level.
-            const long level = levelIsZero ? 0 : noteOffset.nearest(envelope);
-            const long before = filtered[i - w], after = filtered[i + w];
-            if (!(before - level < -20 && after - level > 20)) continue;
-
-            // 9. Position of the zero crossing, interpolated, and the frequency since the last.
-            const double pos = static_cast<double>(i - 2) +
-                               static_cast<double>(2 * w + 1) * static_cast<double>(-before) /
-                                   static_cast<double>(after - before);
-            const double period = pos - previousCrossing;
-            const float f = period != 0.0
-                                ? static_cast<float>(static_cast<double>(frequencyScale) / period)
-                                : std::numeric_limits<float>::infinity();
-            previousCrossing = pos;
-
-            // 10. The dot.
-            if (const std::optional<PitchDot> dot =
-                    pitchDotFor(f, filter, voiceRange, static_cast<std::int32_t>(workPeak))) {
-                const double xd = static_cast<double>(x), yd = dot->row;
-                canvas.fillBox(xd - 1, yd - 2, xd + 1, yd + 2, dot->colour);
-                canvas.setPixel(xd, yd, 0);
+            // 5. to 9. The decaying peaks, a rising crossing and its frequency.
+            Crossing crossing;
+            const bool crossed = scanner.scan(filtered, source, i, crossing);
+            if (crossed) {
+                // 10. The dot.
+                if (const std::optional<PitchDot> dot =
+                        pitchDotFor(crossing.frequency, filter, voiceRange,
+                                    static_cast<std::int32_t>(crossing.workPeak))) {
+                    const double xd = static_cast<double>(x), yd = dot->row;
+                    canvas.fillBox(xd - 1, yd - 2, xd + 1, yd + 2, dot->colour);
+                    canvas.setPixel(xd, yd, 0);
+                }
             }
-
-            // 11. Skip ahead. The crossing test spans 2w + 1 samples, so the next test comes no
-            // earlier than that after this one: a shorter skip would find the same crossing
-            // again a fraction of a sample earlier and lengthen the next period.
-            const long crossingAt = i;
-            i = nearestFast(static_cast<double>(i) + shortSkip);
-            if (longSkip) i = nearestFast(static_cast<double>(i) + extraSkip);
-            i = std::max(i, crossingAt + 2 * w);
-        } while (!(i > len - 100));
+            // 11. Skip ahead.
+            i = scanner.after(i, crossed);
+        } while (!CrossingScanner::ends(i, len));
         column.draw(canvas, x);
-        app.filteredEnvelope = static_cast<std::int16_t>(envelope);
+        app.filteredEnvelope = static_cast<std::int16_t>(scanner.envelope());
     }
 
     // 12. Over the dots: the dotted semitone lines, then the time axis.

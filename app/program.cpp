@@ -7,8 +7,9 @@
 
 namespace melo {
 
-int runProgram(Platform& platform) {
+int runProgram(Platform& platform, const std::string& openFile) {
     AppState app(platform);
+    app.commandLineFile = openFile;
     try {
         runStartup(app);
         runMainLoop(app);

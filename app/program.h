@@ -2,11 +2,14 @@
 // runner call.
 #pragma once
 
+#include <string>
+
 namespace melo {
 
 class Platform;
 
-// Runs the program until it ends; returns its exit code.
-int runProgram(Platform& platform);
+// Runs the program until it ends; returns its exit code. `openFile` (from the command line) is
+// taken as the answer of the first open dialog; "" shows the dialog.
+int runProgram(Platform& platform, const std::string& openFile = "");
 
 }  // namespace melo

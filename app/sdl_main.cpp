@@ -1,12 +1,20 @@
-// The program: the SDL platform and the whole program on it.
+// The program: the command line, the SDL platform and the whole program on it.
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "platform/sdl/sdl_platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const melo::ProgramArguments parsed = melo::parseProgramArguments(args);
+    if (parsed.command != melo::ProgramCommand::Run) return melo::answerProgramArguments(parsed, stdout, stderr);
+    const std::string openFile = melo::commandLineFilePath(parsed.file);
+
     std::unique_ptr<melo::SdlPlatform> platform;
     try {
         platform = std::make_unique<melo::SdlPlatform>();
@@ -18,7 +26,7 @@ int main() {
         return 1;
     }
     try {
-        return melo::runProgram(*platform);
+        return melo::runProgram(*platform, openFile);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MELODRAXIUM: Unerwarteter Fehler: %s\n", error.what());
         return 1;

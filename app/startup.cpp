@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "analysis/filtering_pass.h"
@@ -67,6 +69,13 @@ std::int64_t fileLength(const std::string& path) {
 
 }  // namespace
 
+std::string firstRunFolder(const std::string& programFolder) {
+    if (lookUpInFolder(programFolder, "DEMO.WAV").found) return programFolder;
+    const std::string shared =
+        std::filesystem::path(programFolder + "../share/melodraxium/").lexically_normal().string();
+    return lookUpInFolder(shared, "DEMO.WAV").found ? shared : programFolder;
+}
+
 std::string readSettingsFile(AppState& app) {
     std::ifstream in(app.settingsPath, std::ios::binary);
     std::string line;
@@ -113,7 +122,12 @@ bool intakeWorkFile(AppState& app) {
     }
     drainKeyboard(p);
     app.dialogKind = 1;
-    const std::string chosen = fileDialog(app, false, "WAV-Audio", "*.WAV", 1, app.lastFolder, "");
+    // A file named on the command line answers the first dialog; every check below still runs.
+    std::string chosen;
+    if (!app.commandLineFile.empty())
+        chosen = std::exchange(app.commandLineFile, std::string());
+    else
+        chosen = fileDialog(app, false, "WAV-Audio", "*.WAV", 1, app.lastFolder, "");
 
     if (chosen.size() > 3) {
         app.lastFolder = folderOf(chosen);
@@ -203,7 +217,7 @@ void runStartup(AppState& app) {
     app.view.lengthSamples = 170914;
     prepareTempFolder(app);
     app.preview.path = tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav");
-    app.lastFolder = p.programFolder();
+    app.lastFolder = firstRunFolder(p.programFolder());
     app.settingsPath = p.configFolder() + "melodraxium.inf";
     app.unsavedChanges = 0;
     app.settings.tool = EditTool::Tune;

@@ -11,6 +11,10 @@ struct AppState;
 // program.
 void runStartup(AppState& app);
 
+// The folder the first open dialog starts in when no settings file names one: the program's
+// folder, or for an installed program (PREFIX/bin) PREFIX/share/melodraxium/ where DEMO.WAV lies.
+std::string firstRunFolder(const std::string& programFolder);
+
 // The settings file holds one line "Ordner=" + folder. Returns the folder, or "".
 std::string readSettingsFile(AppState& app);
 void writeSettingsFile(AppState& app, const std::string& folder);

@@ -104,7 +104,8 @@ BENCHMARK(BM_FilterFastOneCore)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The workers as the pass uses them; threads 0 means one per hardware thread.
+// The workers as the pass uses them; threads 0 means one per processor the process may use
+// (run it under taskset to see the count follow).
 void BM_FilterFastThreads(benchmark::State& state) {
     const Track& t = trackAt(static_cast<int>(state.range(0)));
     const int threads = state.range(1) == 0 ? defaultFilterThreadCount() : static_cast<int>(state.range(1));

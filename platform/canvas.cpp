@@ -278,4 +278,16 @@ void Canvas::toXrgb(std::uint32_t* out) const {
     for (std::uint8_t index : pixels_) *out++ = lookup[index];
 }
 
+void Canvas::toXrgb(std::uint32_t* out, const PixelRect& rect) const {
+    std::array<std::uint32_t, 256> lookup;
+    for (std::size_t i = 0; i < 256; ++i)
+        lookup[i] = (std::uint32_t{palette_[i].r} << 16) | (std::uint32_t{palette_[i].g} << 8) |
+                    palette_[i].b;
+    for (int y = std::max(rect.y0, 0); y <= std::min(rect.y1, kHeight - 1); ++y) {
+        const std::size_t row = static_cast<std::size_t>(y) * kWidth;
+        for (int x = std::max(rect.x0, 0); x <= std::min(rect.x1, kWidth - 1); ++x)
+            out[row + static_cast<std::size_t>(x)] = lookup[pixels_[row + static_cast<std::size_t>(x)]];
+    }
+}
+
 }  // namespace melo

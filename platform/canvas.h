@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/frame_change.h"
+
 namespace melo {
 
 struct Rgb {
@@ -93,6 +95,9 @@ public:
     void toRgb(std::uint8_t* rgbOut) const;
     // Writes the window as 32-bit 0x00RRGGBB values (kWidth * kHeight).
     void toXrgb(std::uint32_t* out) const;
+    // The same for the pixels of `rect` only, written at their places in a whole-window
+    // buffer `out`.
+    void toXrgb(std::uint32_t* out, const PixelRect& rect) const;
 
     // Called when the screen is unlocked, so a backend can show the frame at once.
     void setPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }

@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils imagemagick
   zenity sox
+  libaubio-dev desktop-file-utils
+  clang libclang-rt-dev
 )
 
 missing=()

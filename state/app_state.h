@@ -231,6 +231,9 @@ struct AppState {
     bool tempFolderMadeForThisRun = false;  // a mkdtemp folder, removed at the end
     FileHandle tempLock;
     std::int8_t dialogKind = 0;
+    // A work file named on the command line: the answer of the first open dialog, which is then
+    // not shown. Emptied when it is taken.
+    std::string commandLineFile;
     float helpTopic = 0.0f;
     std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;

@@ -1,7 +1,5 @@
 // Build-time generator of DEMO.WAV, the file a first run can open at once: a sung-like tone,
-// 44100 Hz mono 16-bit, about 19 s, a simple melody with a natural vibrato. Two of its notes
-// are sung off pitch (the third 40 cents sharp, the last 35 cents flat) so that there is
-// something to correct.
+// 44100 Hz mono 16-bit, about 19 s, the melody of demo_melody.h with a natural vibrato.
 //
 //   demo_wav_gen OUTPUT.wav
 #include <cmath>
@@ -9,24 +7,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/demo_melody.h"
+
 namespace {
 
-constexpr int kRate = 44100;
+using namespace melo::demo;
 constexpr double kPi = 3.14159265358979323846;
-
-struct Note {
-    int semitonesFromA4;  // 0 = A4 (440 Hz)
-    double seconds;
-    double centsOff;
-};
-
-// C4 D4 E4 F4 G4 G4, A4 A4 A4 A4 G4, F4 F4 F4 F4 E4 E4, D4 D4 D4 D4 C4.
-const Note kMelody[] = {
-    {-9, 0.55, 0}, {-7, 0.55, 0}, {-5, 0.55, 40}, {-4, 0.55, 0}, {-2, 1.1, 0}, {-2, 1.1, 0},
-    {0, 0.55, 0},  {0, 0.55, 0},  {0, 0.55, 0},   {0, 0.55, 0},  {-2, 2.0, 0},
-    {-4, 0.55, 0}, {-4, 0.55, 0}, {-4, 0.55, 0},  {-4, 0.55, 0}, {-5, 1.1, 0}, {-5, 1.1, 0},
-    {-7, 0.55, 0}, {-7, 0.55, 0}, {-7, 0.55, 0},  {-7, 0.55, 0}, {-9, 2.2, -35},
-};
 
 // Gain of a harmonic at frequency f: two broad vowel formants over a falling slope.
 double formantGain(double f) {
@@ -49,16 +35,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: demo_wav_gen OUTPUT.wav\n");
         return 2;
     }
-    std::vector<double> signal(static_cast<std::size_t>(0.6 * kRate), 0.0);  // lead-in silence
+    std::vector<double> signal(static_cast<std::size_t>(noteStartSample(0)), 0.0);  // lead-in silence
     double phase = 0.0;
     std::uint32_t noise = 12345;
-    const int noteCount = static_cast<int>(sizeof kMelody / sizeof kMelody[0]);
-    for (int n = 0; n < noteCount; ++n) {
+    for (int n = 0; n < kNoteCount; ++n) {
         const Note& note = kMelody[n];
-        const double target = 440.0 * std::pow(2.0, (note.semitonesFromA4 + note.centsOff / 100.0) / 12.0);
-        const double previous =
-            n > 0 ? 440.0 * std::pow(2.0, (kMelody[n - 1].semitonesFromA4 + kMelody[n - 1].centsOff / 100.0) / 12.0)
-                  : target;
+        const double target = sungFrequency(note);
+        const double previous = n > 0 ? sungFrequency(kMelody[n - 1]) : target;
         const int length = static_cast<int>(note.seconds * kRate);
         const double vibratoRate = 5.2 + 0.3 * std::sin(n * 1.7);
         for (int i = 0; i < length; ++i) {
@@ -66,7 +49,8 @@ int main(int argc, char** argv) {
             // A short glide from the previous note, then a vibrato that grows in.
             const double glide = std::exp(-t / 0.035);
             double f = target * std::pow(previous / target, glide);
-            const double depthCents = 28.0 * std::min(1.0, std::max(0.0, (t - 0.18) / 0.35));
+            const double depthCents =
+                kVibratoCents * std::min(1.0, std::max(0.0, (t - kVibratoStartSeconds) / 0.35));
             f *= std::pow(2.0, depthCents * std::sin(2 * kPi * vibratoRate * t) / 1200.0);
             phase += 2 * kPi * f / kRate;
             if (phase > 2 * kPi * 64) phase -= 2 * kPi * 64;
@@ -81,7 +65,7 @@ int main(int argc, char** argv) {
             signal.push_back(v * attack * release * swell);
         }
     }
-    signal.resize(signal.size() + static_cast<std::size_t>(0.6 * kRate), 0.0);
+    signal.resize(signal.size() + static_cast<std::size_t>(kLeadInSeconds * kRate), 0.0);
 
     double peak = 0.0;
     for (double v : signal) peak = std::max(peak, std::fabs(v));

@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/command_line.h"
 #include "app/program.h"
 #include "platform/canvas.h"
 #include "platform/headless/headless_platform.h"
@@ -77,6 +78,15 @@ int main(int argc, char** argv) {
         return kUsageError;
     }
 
+    // The program's command line from the script's `argument` lines, answered as the program
+    // answers it.
+    const melo::ProgramArguments arguments = melo::parseProgramArguments(script.programArguments);
+    if (arguments.command != melo::ProgramCommand::Run) {
+        const int code = melo::answerProgramArguments(arguments, stdout, stderr);
+        std::printf("exit code %d, virtual time 0.000 s\n", code);
+        return kEnded;
+    }
+
     melo::HeadlessPlatform platform;
     platform.setEnvironment("TEMP", tmpDir.string());
     platform.setConfigFolder(withSlash(configDir.string()));
@@ -97,7 +107,7 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     try {
-        exitCode = melo::runProgram(platform);
+        exitCode = melo::runProgram(platform, melo::commandLineFilePath(arguments.file));
     } catch (const melo::VirtualTimeLimitReached& limit) {
         std::printf("did not end within the virtual-time limit (%.3f s)\n",
                     static_cast<double>(limit.limitMs) / 1000.0);
@@ -107,6 +117,12 @@ int main(int argc, char** argv) {
         return kFailure;
     }
 
+    // What the file dialogs offered, one line each: kind, initial folder, title.
+    {
+        std::ofstream dialogs(outDir / "dialogs.txt", std::ios::binary | std::ios::trunc);
+        for (const melo::FileDialogRequest& r : platform.dialogRequests())
+            dialogs << (r.save ? "save" : "open") << '\t' << r.initialFolder << '\t' << r.title << '\n';
+    }
     for (const std::string& name : script.snapshotNames())
         if (!written.count(name))
             std::fprintf(stderr, "snapshot %s not taken: the program ended before it\n", name.c_str());

@@ -172,6 +172,9 @@ void Parser::line(int number, std::string_view text) {
     } else if (command == "dialog") {
         if (rest.empty()) fail("usage: dialog PATH|cancel");
         script_.dialogAnswers.push_back(rest == "cancel" ? std::string() : expandFolders(rest, folders_));
+    } else if (command == "argument") {
+        if (rest.empty()) fail("usage: argument TEXT");
+        script_.programArguments.push_back(expandFolders(rest, folders_));
     } else if (command == "memory") {
         expectCount(args, 1, "memory MB");
         const double mb = decimal(args[0], "MB");

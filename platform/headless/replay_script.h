@@ -24,6 +24,7 @@ struct ReplayScript {
     std::vector<TimelineEvent> events;  // in time order
     std::vector<std::string> dialogAnswers;  // in order; "" cancels
     std::vector<std::pair<std::string, std::string>> environment;  // in order; later ones win
+    std::vector<std::string> programArguments;  // the program's command line, in order
     std::int64_t endMs = 0;  // the time cursor after the last line
     double limitSeconds = kDefaultScriptLimitSeconds;  // allowed after endMs
 

@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "platform/sdl/alsa_messages.h"
 #include "platform/wav_probe.h"
 
 namespace melo::sdl {
@@ -99,6 +100,7 @@ bool SdlAudioPlayer::openDevice() {
             return false;
         }
         audioInitialised_ = true;
+        silenceAlsaMessages();
     }
     SDL_AudioSpec wanted{};
     wanted.freq = audio_.sampleRate;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/sdl/drawn_file_dialog.h"
 #include "platform/sdl/file_dialogs.h"
@@ -12,7 +13,8 @@ namespace melo {
 namespace {
 
 constexpr auto kQueryFrameInterval = std::chrono::milliseconds(8);
-constexpr int kPumpStepMs = 4;
+constexpr auto kQueryPumpInterval = std::chrono::milliseconds(2);
+constexpr int kPumpStepMs = 10;
 
 }  // namespace
 
@@ -26,6 +28,10 @@ SdlPlatform::SdlPlatform()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The close button arrives as a window event; no second one as SDL_QUIT.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // One paletted picture needs no GPU: the window surface goes straight to the X server
+    // (shared memory) instead of through an OpenGL texture, which in software rendering
+    // costs a thread per core and tens of megabytes.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlStartError(SDL_GetError());
     // Without a display SDL quietly falls back to drawing off screen; that is only wanted when
     // asked for by name (SDL_VIDEODRIVER=dummy or offscreen, as tests do).
@@ -123,12 +129,18 @@ void SdlPlatform::present() {
 }
 
 void SdlPlatform::service(bool query) {
-    pumpEvents();
+    // The program asks for input many times in a row (pointer, buttons, keys, held keys):
+    // asking the X server each time costs more than all the drawing of an idle screen, so
+    // queries close together share one look.
+    const auto now = std::chrono::steady_clock::now();
+    if (!query || now - lastPump_ >= kQueryPumpInterval) {
+        lastPump_ = now;
+        pumpEvents();
+    }
     if (canvas_.locked() || canvas_.version() == shownVersion_) return;
     if (query) {
         // Only frames shown by queries themselves are spaced out, so whatever was drawn after an
         // unlock or a sleep is shown by the very next query.
-        const auto now = std::chrono::steady_clock::now();
         if (now - lastQueryShown_ < kQueryFrameInterval) return;
         lastQueryShown_ = now;
     }
@@ -136,15 +148,29 @@ void SdlPlatform::service(bool query) {
 }
 
 void SdlPlatform::showCanvas() {
-    canvas_.toXrgb(frameBuffer_.data());
     shownVersion_ = canvas_.version();
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    if (surface->w == Canvas::kWidth && surface->h == Canvas::kHeight)
-        SDL_BlitSurface(frame_, nullptr, surface, nullptr);
-    else
+    const bool sameSize = surface->w == Canvas::kWidth && surface->h == Canvas::kHeight;
+    const bool whole = !sameSize || surface != shownSurface_ || shownPixels_.empty() ||
+                       shownPalette_ != canvas_.palette();
+    std::optional<PixelRect> changed = PixelRect{0, 0, Canvas::kWidth - 1, Canvas::kHeight - 1};
+    if (!whole) changed = changedRect(shownPixels_.data(), canvas_.pixels(), Canvas::kWidth, Canvas::kHeight);
+    if (!changed) return;
+
+    canvas_.toXrgb(frameBuffer_.data(), *changed);
+    shownPixels_.assign(canvas_.pixels(), canvas_.pixels() + frameBuffer_.size());
+    shownPalette_ = canvas_.palette();
+    shownSurface_ = surface;
+    if (!sameSize) {
         SDL_BlitScaled(frame_, nullptr, surface, nullptr);  // a scaled (high-density) window
-    SDL_UpdateWindowSurface(window_);
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    SDL_Rect rect{changed->x0, changed->y0, changed->width(), changed->height()};
+    SDL_Rect target = rect;
+    SDL_BlitSurface(frame_, &rect, surface, &target);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 void SdlPlatform::reshowWindow() {

@@ -74,11 +74,15 @@ public:
 private:
     // Takes in pending events and shows the canvas if it changed. Input queries may come in
     // tight loops between drawing calls, so frames shown by queries are at least a few
-    // milliseconds apart; sleeps always show.
+    // milliseconds apart, and so are the looks at new events that queries take; sleeps always
+    // take in events and show.
     void service(bool query);
     void pumpEvents();
     void handleEvent(const SDL_Event& event);
-    void showCanvas();    // converts and shows the canvas, whatever its state
+    // Shows what changed in the canvas since the last frame shown: only the changed rectangle
+    // is converted and sent to the window, and nothing when the pixels and the palette are
+    // the same (a redraw of unchanged text).
+    void showCanvas();
     void reshowWindow();  // shows the last frame again (after the window was covered)
 
     Canvas canvas_;
@@ -86,8 +90,12 @@ private:
     SDL_Surface* frame_ = nullptr;  // the canvas as 32-bit pixels, over frameBuffer_
     std::vector<std::uint32_t> frameBuffer_;
     std::uint64_t shownVersion_ = ~std::uint64_t{0};
+    std::vector<std::uint8_t> shownPixels_;  // the canvas as last shown
+    std::array<Rgb, 256> shownPalette_{};
+    SDL_Surface* shownSurface_ = nullptr;  // the window surface the last frame went to
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point lastQueryShown_{};
+    std::chrono::steady_clock::time_point lastPump_{};
 
     sdl::KeyBuffer keys_;
     bool discardTyped_ = false;  // while a desktop dialog has the keyboard

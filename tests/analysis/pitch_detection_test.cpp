@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <vector>
 
 #include "analysis/note_grid.h"
+#include "analysis/pitch_track.h"
 #include "state/app_state.h"
 #include "analysis/derived_sizes.h"
 #include "display/note_view.h"
@@ -189,6 +191,49 @@ TEST_F(PitchDetection, SineTonesAreDrawnOnTheRowsOfTheirNotes) {
                     ASSERT_GE(colour, k.rampLow) << "dot at " << c.x << "," << c.y;
                     ASSERT_LE(colour, k.rampHigh) << "dot at " << c.x << "," << c.y;
                 }
+    }
+}
+
+// The whole-track measurement of the intonation report keeps exactly the periods the note view
+// draws: 220 Hz and 330 Hz give points on the rows of their dots, 440 Hz (above FILTER UMIT's
+// band) none, as it gives no dots.
+TEST_F(PitchDetection, TheWholeTrackMeasurementKeepsThePeriodsTheViewDraws) {
+    constexpr int kRate = 44100;
+    loadTrack(kRate, 3 * kRate, [](long k) {
+        const double t = static_cast<double>(k - 1) / kRate;
+        const double hz = t < 0.5 ? 220.0 : t < 1.0 ? 330.0 : 440.0;
+        return static_cast<int>(std::lround(12000.0 * std::sin(2 * M_PI * hz * t)));
+    });
+    ASSERT_EQ(app.view.lengthSamples, 68355);  // the F5 window: 1.55 s
+    drawNoteView();
+    const long window = app.view.lengthSamples;
+    // The window as a track of window + 1 samples: the same first crossing, the same envelope.
+    const std::vector<PitchPoint> points =
+        measurePitchTrack(app.filteredTrack.samples.at(1), app.workTrack.samples.data() + 1, window + 1,
+                          {.sampleRate = kRate, .filter = F::Umit}, 0);
+    ASSERT_FALSE(points.empty());
+    std::vector<std::pair<long, int>> predicted;  // column and row of each point's dot
+    int at220 = 0, at330 = 0;
+    for (const PitchPoint& p : points) {
+        const double index = p.timeSeconds * kRate;
+        const auto dot = pitchDotFor(static_cast<float>(p.frequencyHz), F::Umit, 0, static_cast<std::int32_t>(p.level));
+        ASSERT_TRUE(dot) << "a point the view would not draw at " << p.timeSeconds;
+        predicted.emplace_back(std::lround(index / static_cast<double>(window) * 774.0 + 26.0), dot->row);
+        EXPECT_LT(p.timeSeconds, 1.0 + 0.01) << "440 Hz lies outside the band";
+        if (std::fabs(p.frequencyHz - 220.0) < 1.0) ++at220;
+        if (std::fabs(p.frequencyHz - 330.0) < 1.5) ++at330;
+    }
+    EXPECT_NEAR(at220, 110, 3);  // half a second of each
+    EXPECT_NEAR(at330, 165, 3);
+    // Every dot centre the view shows belongs to a point in its column (give or take the few
+    // samples between the crossing test and the interpolated crossing) and on its row.
+    const std::vector<Centre> centres = dotCentres();
+    ASSERT_GT(centres.size(), 100u);
+    for (const Centre& c : centres) {
+        const bool matched = std::any_of(predicted.begin(), predicted.end(), [&](const auto& d) {
+            return std::abs(d.first - c.x) <= 1 && d.second == c.y;
+        });
+        EXPECT_TRUE(matched) << "a dot at (" << c.x << ", " << c.y << ") without a point";
     }
 }
 

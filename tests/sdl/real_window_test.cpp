@@ -60,8 +60,9 @@ TEST_F(RealWindow, HeldKeysShowTheirScanCodesUntilReleased) {
     const std::pair<const char*, int> keys[] = {
         {"F5", 63}, {"Shift_L", 42}, {"Shift_R", 54}, {"Control_L", 29}, {"Control_R", 29},
         {"Escape", 1}, {"Up", 72}, {"f", 33}, {"space", 57}};
-    for (const auto& [name, scanCode] : keys) {
+    for (const auto& [name, code] : keys) {
         SCOPED_TRACE(name);
+        const int scanCode = code;  // a copy: lambdas may not capture structured bindings (clang)
         xdotool({"keydown", name});
         EXPECT_TRUE(waitUntil(*platform_, [&] { return platform_->keyHeld(scanCode); }));
         xdotool({"keyup", name});
@@ -123,8 +124,9 @@ TEST_F(RealWindow, PointerReportsPositionButtonsAndWheel) {
     }));
 
     const std::pair<const char*, int> buttons[] = {{"1", kLeftButton}, {"3", kRightButton}};
-    for (const auto& [button, bit] : buttons) {
+    for (const auto& [button, buttonBit] : buttons) {
         SCOPED_TRACE(button);
+        const int bit = buttonBit;  // a copy for the lambdas
         xdotool({"mousedown", button});
         EXPECT_TRUE(waitUntil(*platform_, [&] { return platform_->pointer().buttons == bit; }));
         platform_->sleepMs(30);

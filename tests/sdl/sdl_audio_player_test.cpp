@@ -206,5 +206,25 @@ TEST(DeviceAudioPlayer, TheDeviceGetsTheFileSamplesAndThePositionReachesTheEnd) 
     EXPECT_EQ(written.substr(0, samples.size()), samples);
 }
 
+// Without a sound card the ALSA library writes eight error lines to the terminal when a
+// device is asked for; the player plays silently then, and the terminal stays clean.
+TEST(DeviceAudioPlayer, NoSoundCardLeavesNothingOnTheTerminal) {
+    test::TempFolder folder;
+    folder.write("ramp.wav", test::wavFile(1, 1, 8000, 16, ramp(80)));
+    test::ScopedVariable driver("SDL_AUDIODRIVER", "alsa");
+    testing::internal::CaptureStderr();
+    std::string driverUsed;
+    {
+        SdlAudioPlayer player([] { return SDL_GetTicks() / 1000.0; });
+        ASSERT_EQ(player.open(folder.file("ramp.wav")), 0);
+        player.play();
+        if (const char* name = SDL_GetCurrentAudioDriver()) driverUsed = name;
+        player.close();
+    }
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    if (driverUsed != "alsa") GTEST_SKIP() << "SDL's audio was already running on " << driverUsed;
+    EXPECT_EQ(terminal.find("ALSA lib"), std::string::npos) << terminal;
+}
+
 }  // namespace
 }  // namespace melo::sdl

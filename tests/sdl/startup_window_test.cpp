@@ -108,6 +108,36 @@ double cpuSeconds(pid_t pid) {
     return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// A value of /proc/PID/status ("VmRSS", "VmHWM" in kB, "Threads"); negative when unreadable.
+long statusValue(pid_t pid, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
+    return -1;
+}
+
+// The process's share of one core over `seconds` of wall time, as a printable figure
+// (empty when /proc could not be read).
+std::string cpuShare(pid_t pid, double seconds) {
+    const double cpuBefore = cpuSeconds(pid);
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpuAfter = cpuSeconds(pid);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
+    if (cpuBefore < 0 || cpuAfter < 0) return "";
+    char figure[160];
+    std::snprintf(figure, sizeof figure, "%.2f %% of one core (%.3f s CPU in %.2f s)",
+                  100.0 * (cpuAfter - cpuBefore) / wall.count(), cpuAfter - cpuBefore, wall.count());
+    return figure;
+}
+
+// Shows a footprint figure in the test's output and its XML report.
+void report(const char* property, const std::string& what, const std::string& figure) {
+    if (figure.empty()) return;
+    std::printf("[ FOOTPRNT ] %s: %s\n", what.c_str(), figure.c_str());
+    testing::Test::RecordProperty(property, figure);
+}
+
 // A held 220 Hz tone, 16-bit little-endian samples.
 std::string heldTone(int samples) {
     std::string data;
@@ -140,7 +170,8 @@ TEST(RealProgramStartUp, WalksToTheMainScreenShowsAHelpPageAndEndsWithCodeZeroOn
     std::filesystem::create_directory(folder.file("Gesang"));
     std::filesystem::create_directory(folder.file("tmp"));
     const std::string take = folder.file("Gesang/take.wav");
-    folder.write("Gesang/take.wav", wavFile(1, 1, 44100, 16, heldTone(9 * 44100)));
+    // 16 seconds: the length the footprint figures are given for.
+    folder.write("Gesang/take.wav", wavFile(1, 1, 44100, 16, heldTone(16 * 44100)));
     const DialogStub dialog = writeDialogStub(folder, take + "\n", 0);
     const std::string config = folder.file("config");
 
@@ -156,6 +187,10 @@ TEST(RealProgramStartUp, WalksToTheMainScreenShowsAHelpPageAndEndsWithCodeZeroOn
                              textOn("the prompt", 32, 170, 450, 190, kStartGrey),
                              textOn("the count", 32, 228, 120, 242, kStartGrey)}),
               "");
+    // While the start screen counts, the program only redraws its count: its CPU use is
+    // shown, not judged (it depends on the machine).
+    report("start_screen_cpu", "start screen", cpuShare(program.pid(), 2.0));
+
     // Without a window manager the keys go to the window under the pointer, which must be
     // this one and not the other tests' window.
     xdotool({"mousemove", "--window", id, "475", "352"});
@@ -213,21 +248,23 @@ TEST(RealProgramStartUp, WalksToTheMainScreenShowsAHelpPageAndEndsWithCodeZeroOn
                              pixelIs("right panel", 945, 700, kPanel)}),
               "");
 
-    // Idle on the main screen the program sleeps between looks at the keyboard: its CPU use
-    // is shown, not judged (it depends on the machine).
+    // Idle on the main screen the program sleeps between looks at the keyboard; its memory
+    // and threads are those of the whole start-up with a 16-second take.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double cpuBefore = cpuSeconds(program.pid());
-    const auto wallBefore = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const double cpuAfter = cpuSeconds(program.pid());
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallBefore;
-    if (cpuBefore >= 0 && cpuAfter >= 0) {
-        char figure[160];
-        std::snprintf(figure, sizeof figure, "%.1f %% of one core (%.2f s CPU in %.2f s)",
-                      100.0 * (cpuAfter - cpuBefore) / wall.count(), cpuAfter - cpuBefore, wall.count());
-        std::printf("[ CPU      ] idle program on the main screen: %s\n", figure);
-        testing::Test::RecordProperty("idle_cpu", figure);
-    }
+    report("idle_cpu", "idle main screen", cpuShare(program.pid(), 6.0));
+    const long rssKb = statusValue(program.pid(), "VmRSS"), peakKb = statusValue(program.pid(), "VmHWM");
+    if (rssKb >= 0 && peakKb >= 0)
+        report("memory", "memory (16-second take)",
+               std::to_string(rssKb / 1024) + " MB resident, peak " + std::to_string(peakKb / 1024) + " MB");
+    const long threads = statusValue(program.pid(), "Threads");
+    if (threads >= 0) report("threads", "threads on the main screen", std::to_string(threads));
+    // One paletted picture needs neither GL's threads nor its memory (a GL path in software
+    // rendering starts a thread per core and takes over 100 MB). Memory is judged only without
+    // the address checker, which takes its own.
+    EXPECT_LT(threads, 8);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(peakKb, 60 * 1024);
+#endif
 
     ASSERT_TRUE(program.running());
     ASSERT_EQ(runTool({closeTool, id}).exitCode, 0);

@@ -98,6 +98,7 @@ void Session::passWelcomeAt(std::int64_t ms) {
 
 void Session::runStartup() {
     app = std::make_unique<AppState>(platform);
+    app->commandLineFile = commandLineFile;
     try {
         melo::runStartup(*app);
     } catch (const ProgramExit& exit) {
@@ -108,6 +109,7 @@ void Session::runStartup() {
 
 void Session::runStartupAndMainLoop(const std::function<void(AppState&)>& prepare) {
     app = std::make_unique<AppState>(platform);
+    app->commandLineFile = commandLineFile;
     try {
         melo::runStartup(*app);
         if (prepare) prepare(*app);
@@ -119,7 +121,7 @@ void Session::runStartupAndMainLoop(const std::function<void(AppState&)>& prepar
 }
 
 int Session::runProgram() {
-    const int code = melo::runProgram(platform);
+    const int code = melo::runProgram(platform, commandLineFile);
     exitCode = code;
     endUs = platform.elapsedUs();
     return code;

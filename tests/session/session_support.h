@@ -38,6 +38,7 @@ public:
     // tempFolder is the program's TEMP; privateTempFolder the folder of its own it makes there.
     std::string programFolder, configFolder, tempFolder, privateTempFolder, musicFolder;
     std::unique_ptr<AppState> app;
+    std::string commandLineFile;  // the file named on the program's command line, if any
     std::optional<int> exitCode;  // set when the program ended
     std::int64_t endUs = 0;
 

@@ -1,0 +1,44 @@
+// The pitch of a whole track as a list of measured periods, without drawing: the crossing scan
+// and the pitch rules of the note view run over the track as one window, and every period the
+// note view would draw as a dot becomes a point. Also the name and the deviation of a frequency
+// from the nearest note under a given pitch of A.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/crossing_scan.h"
+
+namespace melo {
+
+// One measured period.
+struct PitchPoint {
+    double timeSeconds = 0.0;  // where the period ends, from the start of the file
+    double frequencyHz = 0.0;  // sampleRate / period: the sung frequency
+    long level = 0;            // the decaying peak of the work signal there (0 .. 32767)
+};
+
+// Called now and then with the share of the work done (0 .. 1).
+using ProgressReport = std::function<void(double share)>;
+
+// Measures a track of `count` samples. filtered[k] and source[k] hold sample k of the filtered
+// and of the work track for k = 0 .. count - 1, and both must also be readable (guard entries)
+// for k = -8 .. count + 8. A point is kept where the note view would draw a dot with this
+// filter and voice range.
+std::vector<PitchPoint> measurePitchTrack(const std::int16_t* filtered, const std::int16_t* source, long count,
+                                          const CrossingScanSettings& settings, int voiceRange,
+                                          const ProgressReport& progress = {});
+
+// A frequency as the nearest note and the deviation from it, with A4 at calibrationHz.
+struct NotePitch {
+    int semitone = 0;    // semitones above C3 (0 = C3, 21 = A4); its name is noteName(semitone)
+    double cents = 0.0;  // -50 .. +50
+};
+NotePitch nearestNote(double frequencyHz, double calibrationHz);
+
+// The frequency as semitones above C3 (not rounded), with A4 at calibrationHz.
+double semitonesAboveC3(double frequencyHz, double calibrationHz);
+
+}  // namespace melo

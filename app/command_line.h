@@ -1,0 +1,37 @@
+// The command line of the program: `melodraxium [FILE.wav]`, `--help`, `--version`. Parsed by a
+// pure function; the file named is taken as the answer of the first open dialog.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace melo {
+
+inline constexpr int kExitAnswered = 0;    // --help or --version printed
+inline constexpr int kExitWrongUsage = 2;  // an unknown option or more than one file
+
+enum class ProgramCommand { Run, Help, Version, Usage };
+
+struct ProgramArguments {
+    ProgramCommand command = ProgramCommand::Run;
+    std::string file;   // "" when none was named
+    std::string error;  // German, for Usage
+};
+
+// args without the program name. "--" ends the options, so a file may start with "-".
+ProgramArguments parseProgramArguments(const std::vector<std::string>& args);
+
+// For every command but Run: prints the help or the version to `out`, or the error and the
+// usage to `err`, and returns the exit code.
+int answerProgramArguments(const ProgramArguments& parsed, std::FILE* out, std::FILE* err);
+
+// The file as a full path from the current folder (the program remembers the folder of the
+// file it opened); unchanged when it cannot be made one.
+std::string commandLineFilePath(const std::string& file);
+
+std::string programUsageText();
+std::string programHelpText();
+std::string programVersionText();
+
+}  // namespace melo

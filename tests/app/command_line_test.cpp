@@ -1,0 +1,92 @@
+// The program's command line: the pure parse, its answers, and the real program's answers.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/command_line.h"
+#include "tests/audio/wav_test_files.h"
+
+namespace melo {
+namespace {
+
+TEST(CommandLine, ParsesAFileAndTheTwoOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        ProgramCommand command;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{}, ProgramCommand::Run, ""},
+        {{"Take1.wav"}, ProgramCommand::Run, "Take1.wav"},
+        {{"--", "-odd.wav"}, ProgramCommand::Run, "-odd.wav"},
+        {{"-"}, ProgramCommand::Run, "-"},
+        {{"--help"}, ProgramCommand::Help, ""},
+        {{"take.wav", "-h"}, ProgramCommand::Help, ""},
+        {{"--version"}, ProgramCommand::Version, ""},
+        {{"--verbose"}, ProgramCommand::Usage, ""},
+        {{"-x", "take.wav"}, ProgramCommand::Usage, ""},
+        {{"a.wav", "b.wav"}, ProgramCommand::Usage, ""},
+        {{""}, ProgramCommand::Usage, ""},
+        {{"--", "--help"}, ProgramCommand::Run, "--help"},
+    };
+    for (const Case& c : cases) {
+        const ProgramArguments parsed = parseProgramArguments(c.args);
+        std::string shown;
+        for (const std::string& a : c.args) shown += "[" + a + "]";
+        EXPECT_EQ(parsed.command, c.command) << shown;
+        EXPECT_EQ(parsed.file, c.file) << shown;
+        EXPECT_EQ(parsed.error.empty(), c.command != ProgramCommand::Usage) << shown;
+    }
+    EXPECT_EQ(parseProgramArguments({"--verbose"}).error, "Unbekannte Option \"--verbose\".");
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The real program answers before it opens a window, so no display is needed.
+TEST(CommandLine, TheProgramAnswersHelpVersionAndWrongOptions) {
+    wavtest::TempFolder folder;
+    const auto run = [&](const std::string& args, std::string& out, std::string& err) {
+        const std::string command = std::string("'") + MELODRAXIUM_PROGRAM_BINARY + "' " + args + " >'" +
+                                    folder.file("out") + "' 2>'" + folder.file("err") + "' </dev/null";
+        const int status = std::system(command.c_str());
+        out = readAll(folder.file("out"));
+        err = readAll(folder.file("err"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string out, err;
+    EXPECT_EQ(run("--help", out, err), 0);
+    EXPECT_EQ(out, programHelpText());
+    EXPECT_NE(out.find("Aufruf: melodraxium [DATEI.wav]"), std::string::npos);
+    EXPECT_EQ(err, "");
+
+    EXPECT_EQ(run("--version", out, err), 0);
+    EXPECT_EQ(out, "MELODRAXIUM  V1.4 - 96\n");
+
+    EXPECT_EQ(run("--lauter", out, err), kExitWrongUsage);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "melodraxium: Unbekannte Option \"--lauter\".\n" + programUsageText());
+
+    EXPECT_EQ(run("a.wav b.wav", out, err), kExitWrongUsage);
+    EXPECT_NE(err.find(programUsageText()), std::string::npos);
+}
+
+TEST(CommandLine, AFileBecomesAFullPath) {
+    EXPECT_EQ(commandLineFilePath("/music/./take.wav"), "/music/take.wav");
+    EXPECT_EQ(commandLineFilePath(""), "");
+    const std::string relative = commandLineFilePath("take.wav");
+    EXPECT_EQ(relative.front(), '/');
+    EXPECT_EQ(relative.substr(relative.size() - 9), "/take.wav");
+}
+
+}  // namespace
+}  // namespace melo

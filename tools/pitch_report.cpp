@@ -1,0 +1,235 @@
+#include "tools/pitch_report.h"
+
+#include <sys/stat.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <fstream>
+
+#include "analysis/derived_sizes.h"
+#include "analysis/detection_filter.h"
+#include "analysis/note_grid.h"
+#include "analysis/parallel_filter.h"
+#include "audio/midi_file.h"
+#include "audio/wav_format.h"
+#include "platform/cp437.h"
+#include "platform/sdl/system_info.h"
+#include "platform/wav_probe.h"
+#include "state/file_lookup.h"
+#include "tools/yin_tracker.h"
+
+namespace melo::pitchtool {
+
+namespace {
+
+using namespace literals;
+
+// Progress is shown for files longer than this.
+constexpr double kLongFileSeconds = 60.0;
+
+std::vector<std::string> shownLines(const MessageLines& m) {
+    std::vector<std::string> lines;
+    for (const std::string* line : {&m.line1, &m.line2, &m.line3})
+        if (!line->empty()) lines.push_back(fromCp437(*line));
+    return lines;
+}
+
+std::int64_t fileLength(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
+}
+
+// Prints "WHAT: N %" each time another tenth is done.
+class ProgressLines {
+public:
+    ProgressLines(std::FILE* out, const char* what) : out_(out), what_(what) {}
+    void operator()(double share) {
+        const int tenth = static_cast<int>(std::floor(std::clamp(share, 0.0, 1.0) * 10.0));
+        if (!out_ || tenth <= shown_) return;
+        shown_ = tenth;
+        std::fprintf(out_, "%s: %d %%\n", what_, tenth * 10);
+        std::fflush(out_);
+    }
+
+private:
+    std::FILE* out_;
+    const char* what_;
+    int shown_ = 0;
+};
+
+std::string format(const char* pattern, auto... values) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    return buffer;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> intakeReportFile(ReportSession& session, const std::string& path,
+                                                         std::uint32_t availableMemoryBytes) {
+    AppState& app = session.app;
+    MessageLines& m = app.messages;
+    const ChosenWavFile chosen = lookUpChosenWavFile(path);
+    if (!chosen.usable()) {
+        m.line1 = chosen.missingLine();
+        m.line2.clear();
+        m.line3 = "Das Programm wird beendet."_cp437;
+        return shownLines(m);
+    }
+    WorkTrack& track = app.workTrack;
+    track.path = chosen.path;
+    track.realPath = chosen.file.realPath;
+    // The length as the program's audio player reports it: 0 when it cannot read the file.
+    const std::optional<WavProbe> probe = probeWavFile(track.realPath);
+    track.durationMs = probe ? probe->lengthMs : 0.0;
+    if (const DurationCheck d = checkWorkDuration(track.durationMs); d != DurationCheck::Accept) {
+        setDurationRejectionLines(m, d);
+        return shownLines(m);
+    }
+    track.fileBytes = static_cast<std::int32_t>(std::min<std::int64_t>(fileLength(track.realPath), INT32_MAX));
+    const std::vector<std::uint8_t> header =
+        readFileHead(track.realPath, kWorkHeaderBytes).value_or(std::vector<std::uint8_t>{});
+    m.line1 = "Problem mit der zu bearbeitenden Audiodatei."_cp437;
+    m.line2.clear();
+    m.line3.clear();
+    if (checkWorkHeader(app, header, availableMemoryBytes) != HeaderRejection::None) return shownLines(m);
+    setDerivedSizes(app);
+    const double samplesMs = std::floor(track.dataBytes / 2.0) * 1000.0 / track.sampleRate;
+    if (const DurationCheck d = checkWorkDuration(samplesMs); d != DurationCheck::Accept) {
+        setDurationRejectionLines(m, d);
+        return shownLines(m);
+    }
+    if (!loadWorkSamples(app, track.realPath)) {
+        m.line1 = "Problem mit der zu bearbeitenden Audiodatei."_cp437;
+        m.line2 = "Die Datei kann nicht gelesen werden."_cp437;
+        m.line3.clear();
+        return shownLines(m);
+    }
+    app.trackLoaded = true;
+    return std::nullopt;
+}
+
+std::vector<PitchPoint> measureLoadedTrack(ReportSession& session, const PitchToolOptions& options,
+                                           std::FILE* progress) {
+    AppState& app = session.app;
+    const WorkTrack& track = app.workTrack;
+    const long count = track.sampleCount;
+    const bool showProgress = progress && count > track.sampleRate * kLongFileSeconds;
+    std::FILE* lines = showProgress ? progress : nullptr;
+
+    if (options.tracker == Tracker::Yin) {
+        ProgressLines report(lines, "Analyse");
+        return trackPitchYin(track.samples.data() + 1, count, track.sampleRate, {}, std::ref(report),
+                             defaultFilterThreadCount());
+    }
+
+    // The program's kernel and filtering pass, without its panel.
+    app.settings.detectionFilter = static_cast<float>(options.filter);
+    app.settings.calibrationHz = options.calibrationHz;
+    app.settings.noteOffset = noteOffsetAfterSteps(options.offsetSteps);
+    designDetectionKernel(app);
+    const int n = app.detectionKernel.halfLength;
+    const long outputs = count - n + 1;  // j = N .. sampleCount
+    if (outputs > 0) {
+        const PreparedKernel kernel(app.detectionKernel.coefficients.data(), n);
+        FilterWorkers workers(track.samples.data() + n, app.filteredTrack.samples.at(n), outputs, kernel,
+                              defaultFilterThreadCount());
+        ProgressLines report(lines, "Filterung");
+        for (long done = 0; done < outputs;) {
+            done = workers.waitUntilDone(std::min(outputs, done + (1L << 20)));
+            report(static_cast<double>(done) / static_cast<double>(outputs));
+        }
+    }
+    ProgressLines report(lines, "Analyse");
+    return measurePitchTrack(app.filteredTrack.samples.at(1), track.samples.data() + 1, count,
+                             {.sampleRate = track.sampleRate,
+                              .calibrationHz = app.settings.calibrationHz,
+                              .noteOffset = app.settings.noteOffset,
+                              .filter = static_cast<DetectionFilter>(options.filter)},
+                             app.settings.voiceRange, std::ref(report));
+}
+
+std::string pitchTrackCsv(const std::vector<PitchPoint>& track, double calibrationHz) {
+    std::string text = "zeit_s,frequenz_hz,note,cent,pegel\n";
+    text.reserve(track.size() * 36 + text.size());
+    for (const PitchPoint& p : track) {
+        const NotePitch note = nearestNote(p.frequencyHz, calibrationHz);
+        text += format("%.4f,%.2f,%s,%+.1f,%ld\n", p.timeSeconds, p.frequencyHz, noteName(note.semitone).c_str(),
+                       note.cents, p.level);
+    }
+    return text;
+}
+
+std::string noteReportCsv(const std::vector<SteadyNote>& notes) {
+    std::string text = "anfang_s,ende_s,note,cent\n";
+    for (const SteadyNote& n : notes)
+        text += format("%.3f,%.3f,%s,%+.1f\n", n.startSeconds, n.endSeconds, noteName(n.semitone).c_str(),
+                       n.medianCents);
+    return text;
+}
+
+std::string reportSummary(const std::string& input, const PitchToolOptions& options, std::size_t points,
+                          const std::vector<SteadyNote>& notes) {
+    std::string text = "Intonationsbericht: " + input + "\n";
+    if (options.tracker == Tracker::Yin)
+        text += format("Verfahren: YIN (aubio), A = %d Hz\n", static_cast<int>(options.calibrationHz));
+    else
+        text += format("Verfahren: Nulldurchgänge der Notenansicht, FILTER %s, OFFSET %.2f, A = %d Hz\n",
+                       filterName(options.filter), static_cast<double>(noteOffsetAfterSteps(options.offsetSteps)),
+                       static_cast<int>(options.calibrationHz));
+    text += format("Erkannte Perioden: %zu, Noten: %zu\n", points, notes.size());
+    if (notes.empty()) return text;
+    text += "\n  Anfang     Ende  Note    Cent\n";
+    for (const SteadyNote& n : notes)
+        text += format("%8.3f %8.3f  %-4s %+7.1f\n", n.startSeconds, n.endSeconds, noteName(n.semitone).c_str(),
+                       n.medianCents);
+    return text;
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    const bool written = static_cast<bool>(out);
+    out.close();
+    return written && !out.fail();
+}
+
+int runPitchTool(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    const ParsedPitchArguments parsed = parsePitchArguments(args);
+    switch (parsed.command) {
+        case PitchCommand::Help: std::fputs(helpText().c_str(), out); return kExitDone;
+        case PitchCommand::Version: std::fputs(versionText().c_str(), out); return kExitDone;
+        case PitchCommand::Usage:
+            std::fprintf(err, "melodraxium-pitch: %s\n%s", parsed.error.c_str(), usageText().c_str());
+            return kExitUsage;
+        case PitchCommand::Analyse: break;
+    }
+    const PitchToolOptions& options = parsed.options;
+    ReportSession session;
+    const std::uint32_t memory = sdl::availableMemoryBytes();
+    if (const auto refusal = intakeReportFile(session, options.input, memory)) {
+        for (const std::string& line : *refusal) std::fprintf(err, "%s\n", line.c_str());
+        return kExitRefused;
+    }
+    const std::vector<PitchPoint> track = measureLoadedTrack(session, options, err);
+    const std::vector<SteadyNote> notes = findSteadyNotes(track, options.calibrationHz);
+
+    int code = kExitDone;
+    const auto write = [&](const std::string& path, const std::string& bytes) {
+        if (path.empty() || writeWholeFile(path, bytes)) return;
+        std::fprintf(err, "Die Datei %s kann nicht geschrieben werden.\n", path.c_str());
+        code = kExitFailed;
+    };
+    write(options.csvPath, options.csvPath.empty() ? "" : pitchTrackCsv(track, options.calibrationHz));
+    write(options.notesPath, noteReportCsv(notes));
+    if (!options.midiPath.empty()) {
+        const std::vector<std::uint8_t> midi = buildMidiFile(notes);
+        write(options.midiPath, std::string(midi.begin(), midi.end()));
+    }
+    std::fputs(reportSummary(options.input, options, track.size(), notes).c_str(), out);
+    return code;
+}
+
+}  // namespace melo::pitchtool
