@@ -156,6 +156,10 @@ public:
         EditCurve& c = app_.editCurve;
         EditDraft& d = app_.editDraft;
         const long length = app_.view.lengthSamples;
+        // The rules move the pointer only for the next poll, so a quick move during the last
+        // poll can leave the point left of the one before. It is kept 6 pixels right of it:
+        // a line always runs to the right and ends behind its start.
+        x_ = std::max(x_, c.points[static_cast<std::size_t>(k - 1)].x + 6);
         const long segmentStart = previousEnd_ + 1;
         long end = windowIndexAt(x_, length);
         previousEnd_ = end;
