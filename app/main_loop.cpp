@@ -444,7 +444,7 @@ bool runIdlePass(AppState& app) {
     // A click seen by the context help (or one that closed a help page) still counts.
     const int seenButtons = in.mouseButtons;
     pollPointer(app);
-    in.mouseButtons |= seenButtons | pressedAtFirstLook;
+    in.mouseButtons |= pressedAtFirstLook | seenButtons;
     if (in.mouseX > -1 && in.mouseButtons != 0) {
         dispatchClick(app);
         return true;

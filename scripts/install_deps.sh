@@ -12,6 +12,7 @@ packages=(
   zenity sox
   libaubio-dev desktop-file-utils
   clang libclang-rt-dev
+  util-linux
 )
 
 missing=()

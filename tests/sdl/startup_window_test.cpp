@@ -17,7 +17,11 @@
 #include <sstream>
 #include <thread>
 
+#include "display/buttons.h"
+#include "display/palette.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/sdl/file_dialogs.h"
+#include "state/app_state.h"
 #include "tests/sdl/window_test_support.h"
 
 namespace melo::test {
@@ -93,6 +97,28 @@ std::vector<Look> welcomePage(int ruleY, int otherRuleY) {
             rowIsNot("the page's first rule", 70, 760, ruleY, kPaper),
             pixelIs("no rule of the other page (left)", 70, otherRuleY, kPaper),
             pixelIs("no rule of the other page (right)", 760, otherRuleY, kPaper)};
+}
+
+// How many pixels of the KALIB button's face (x 848..933, y 650..668) differ from the face the
+// program draws for a calibration of `hz`, in the last of the screenshots taken until none
+// differs or `timeoutMs` has passed.
+long kalibPixelsOff(const std::string& window, const TempFolder& folder, int hz, int timeoutMs) {
+    HeadlessPlatform platform;
+    AppState app(platform);
+    loadVgaPalette(app.canvas);
+    loadColourRamps(app.canvas);
+    app.settings.calibrationHz = static_cast<std::int16_t>(hz);
+    drawButton(app, Button::Kalib);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const Screenshot shot = screenshot(window, folder);
+        long off = shot.width == 950 && shot.height == 704 ? 0 : -1;
+        for (int y = 650; y <= 668 && off >= 0; ++y)
+            for (int x = 848; x <= 933; ++x)
+                off += shot.at(x, y) != app.canvas.palette()[app.canvas.getPixel(x, y)];
+        if (off == 0 || std::chrono::steady_clock::now() > end) return off;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 // User plus system CPU time of a process so far, in seconds; negative when unreadable.
@@ -247,6 +273,19 @@ TEST(RealProgramStartUp, WalksToTheMainScreenShowsAHelpPageAndEndsWithCodeZeroOn
                              pixelIsNot("the page is gone (bottom right)", 749, 654, kPaper),
                              pixelIs("right panel", 945, 700, kPanel)}),
               "");
+
+    // Ten quick clicks on KALIB (xdotool presses and releases at once, well inside one pass
+    // of the main loop) lower the calibration from 440 to 430 Hz, one step each. The button
+    // must then look exactly as the program draws it at 430.
+    xdotool({"mousemove", "--window", id, "890", "659"});
+    for (int click = 0; click < 10; ++click) {
+        xdotool({"click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_EQ(kalibPixelsOff(id, folder, 430, 5000), 0) << "KALIB does not show 430 after ten clicks";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(kalibPixelsOff(id, folder, 430, 0), 0) << "more than ten steps";
+    xdotool({"mousemove", "--window", id, "475", "352"});
 
     // Idle on the main screen the program sleeps between looks at the keyboard; its memory
     // and threads are those of the whole start-up with a 16-second take.
