@@ -186,4 +186,19 @@ void refilterVisibleWindow(AppState& app) {
     setCursorShape(app, CursorShape::Normal);
 }
 
+void refilterTrackStretch(AppState& app, long first, long last) {
+    const long n = app.detectionKernel.halfLength;
+    const std::vector<std::int16_t>& work = app.workTrack.samples;
+    OffsetArray<std::int16_t>& filtered = app.filteredTrack.samples;
+    first = std::max(first, n);
+    last = std::min<long>(last, app.workTrack.sampleCount);
+    if (first > last) return;
+    // Output j reads work[j - N .. j + N]: inside the track and its guard entries.
+    const bool fits = last + n < static_cast<long>(work.size()) && filtered.contains(first) &&
+                      filtered.contains(last);
+    assert(fits);
+    if (!fits) return;
+    filterSamplesParallel(work.data() + first, filtered.at(first), last - first + 1, prepareKernel(app));
+}
+
 }  // namespace melo

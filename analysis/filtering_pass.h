@@ -28,6 +28,11 @@ void runFilteringPass(AppState& app, const FilteringPassOptions& options);
 // filteredEnvelope. Shows the wait pointer meanwhile.
 void refilterVisibleWindow(AppState& app);
 
+// Filters filteredTrack.samples[j] again from the work track for j = first .. last, limited to
+// the outputs a whole pass writes (N .. sampleCount), with the current kernel. Used after
+// samples were put back into the work track, so that their surroundings agree with them.
+void refilterTrackStretch(AppState& app, long first, long last);
+
 // The work track's path (UTF-8) as the panel draws it: in code page 437, with a blank on each
 // side, and shortened to its first 12 characters, "....", and the path's last 74 characters
 // when longer than 90 characters.

@@ -66,10 +66,11 @@ private:
 class CommittedSamples {
 public:
     CommittedSamples(const UndoStore& undo, long s0) {
-        const std::size_t entries = std::min<std::size_t>(
+        // The list fills entries 1 .. historyCount.
+        const std::size_t last = std::min<std::size_t>(
             static_cast<std::size_t>(std::max<int>(undo.historyCount, 0)),
-            std::min(undo.historyStart.size(), undo.historyEnd.size()));
-        for (std::size_t k = 0; k < entries; ++k) {
+            std::min(undo.historyStart.size(), undo.historyEnd.size()) - 1);
+        for (std::size_t k = 1; k <= last; ++k) {
             // first < s0 + i < last
             const long from = static_cast<long>(undo.historyStart[k]) - s0 + 1;
             const long to = static_cast<long>(undo.historyEnd[k]) - s0 - 1;

@@ -13,6 +13,7 @@
 #include "audio/accompaniment.h"
 #include "audio/preview_file.h"
 #include "audio/preview_playback.h"
+#include "audio/save_result.h"
 #include "display/buttons.h"
 #include "display/controls_panel.h"
 #include "display/filter_panel.h"
@@ -21,6 +22,7 @@
 #include "display/screen_areas.h"
 #include "display/status_help.h"
 #include "engine/draft.h"
+#include "engine/draft_commit.h"
 #include "engine/edit_curve_capture.h"
 #include "help/context_help.h"
 #include "help/help_pages.h"
@@ -310,12 +312,15 @@ void dispatchClick(AppState& app) {
         showHelpPage(app);
     } else if (kUndoArea.contains(x, y)) {
         waitForRelease(app);  // one slow click must not undo twice
-        dropDraft(app);
-        // UNDO: undoing comes with the undo store.
+        undoKeptEdit(app);
     } else if (kSpeichernArea.contains(x, y)) {
-        // SPEICHERN: only with a draft, which comes with the editing tools.
+        keepDraft(app);  // only with a draft
     } else if (kSaveArea.contains(x, y)) {
-        // SAVE: only with unsaved changes, which come with the editing tools.
+        if (app.unsavedChanges == 1) {
+            saveResult(app);
+            dropDraft(app);
+            fullRedraw(app);
+        }
     } else if (kShiftArea.contains(x, y)) {
         selectTool(app, EditTool::Shift);
     } else if (kVibratoArea.contains(x, y)) {
@@ -454,7 +459,7 @@ bool runIdlePass(AppState& app) {
     const auto held = [&](int code) { return p.keyHeld(code); };
 
     if (key == "\r" && app.editDraft.exists) {
-        // SPEICHERN: keeping a draft comes with the editing tools.
+        keepDraft(app);
         return false;
     }
     if (key == " " && !ctrl) return clickAt(app, 860, 390);
@@ -501,8 +506,7 @@ bool runIdlePass(AppState& app) {
         }
     }
     if (held(scan::Backspace)) {
-        dropDraft(app);
-        // UNDO: undoing comes with the undo store.
+        undoKeptEdit(app);
         while (held(scan::Backspace)) {
             p.sleepMs(10);
             drainKeyboard(p);

@@ -127,14 +127,22 @@ struct EditDraft {
     std::int32_t timeOffset = 0;   // drift of the read position at the end of the last pass
 };
 
+inline constexpr std::int16_t kMaxHistoryEntries = 2001;
+
+// The ring of undo slots 1 .. maxEntries (each a file of the temporary folder) and the list
+// of committed stretches.
 struct UndoStore {
     std::int16_t maxEntries = 21;
-    std::int16_t count = 0;  // undo steps available
+    std::int16_t currentSlot = 0;      // newest slot that can still be undone; 0 before any
+    std::int16_t lastWrittenSlot = 0;  // slot written by the newest commit
+    std::int16_t count = 0;            // undo steps available, up to maxEntries - 1
     std::array<std::int32_t, 22> slotLength{};
     std::array<std::int32_t, 22> slotStart{};
-    // The committed stretches, per entry the absolute first and last sample.
+    // The committed stretches in entries 1 .. historyCount, per entry the absolute first and
+    // last sample; entry 0 is unused.
     std::int16_t historyCount = 0;
-    std::vector<std::int32_t> historyStart, historyEnd;
+    std::vector<std::int32_t> historyStart = std::vector<std::int32_t>(kMaxHistoryEntries + 1, 0);
+    std::vector<std::int32_t> historyEnd = std::vector<std::int32_t>(kMaxHistoryEntries + 1, 0);
 };
 
 // Maps frequencies to screen rows: row = rowIntercept - rowSlope * ln f + rangeOffset.

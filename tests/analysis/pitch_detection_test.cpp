@@ -319,9 +319,12 @@ protected:
 
 TEST_F(PitchDetectionWaveform, GreyOnWhiteDarkerInsideCommittedStretches) {
     // Committed: absolute samples 6 to 401, so window samples 6..399 lie strictly inside.
+    // The list fills entries 1 .. historyCount; entry 0 is not a stretch.
     app.undo.historyCount = 1;
-    app.undo.historyStart = {6};
-    app.undo.historyEnd = {401};
+    app.undo.historyStart[1] = 6;
+    app.undo.historyEnd[1] = 401;
+    app.undo.historyStart[0] = 1000;
+    app.undo.historyEnd[0] = 1400;
     app.canvas.setPixel(300, 363, 5);  // not white: stays
     analyseVisibleWindow(app);
 
