@@ -28,6 +28,7 @@ void setDerivedSizes(AppState& app) {
     app.windows.draftWindow.reset(-2000, last);
     app.windows.filteredWindow.reset(-2000, last);
     app.windows.refilterWindow.reset(-2000, last);
+    app.editCurve.ratioPerSample.reset(EditCurve::firstIndex(), EditCurve::lastIndex(v.zoomF10), 1.0f);
     app.blendLength = static_cast<std::int32_t>(nearestRatio(rate, 50));
     computeNoteGrid(app);
 }

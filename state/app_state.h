@@ -96,14 +96,35 @@ struct Settings {
     float maxShiftOctaves = 1.3f;
 };
 
+// One clicked point of a line: screen position and the pitch ratio it stands for.
+struct ControlPoint {
+    std::int32_t x = 0, y = 0;
+    float ratio = 1.0f;
+};
+
+// The drawn line: a pitch ratio per window index (1.0 = unchanged).
 struct EditCurve {
+    // Window indices the curve covers: from below the earliest start (index 10) minus the
+    // smoothing margin, to past the latest end (0.95 of the longest window, plus a tail of a
+    // 16-bit count, plus the smoothing margin), and over every index of the longest window.
+    static long firstIndex() { return -1601 - 800; }
+    static long lastIndex(long zoomF10) { return zoomF10 + 32767 + 1601 + 800; }
+
+    OffsetArray<float> ratioPerSample;  // sized once the sample rate is known
+    std::array<ControlPoint, 21> points{};
+    std::int16_t pointCount = 0;
+    std::int32_t firstY = 0;       // screen row of point 0, the reference of every ratio
+    float lastRatio = 1.0f;        // ratio of the last point (TUNE: curve value at the end)
     std::int16_t tailDotColour = 35;
     std::int16_t cancelled = 0;
 };
 
+// The rendered edit that waits to be kept.
 struct EditDraft {
     std::int16_t exists = 0;
-    std::int32_t lineEnd = 0;
+    std::int32_t startIndex = 0, endIndex = 0;  // window indices of the stretch, inclusive
+    std::int32_t lineEnd = 0;      // the drawn end while a quiet end point moved endIndex
+    std::int32_t timeOffset = 0;   // drift of the read position at the end of the last pass
 };
 
 struct UndoStore {
