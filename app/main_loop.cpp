@@ -19,6 +19,7 @@
 #include "display/position_bar.h"
 #include "display/redraw_screen.h"
 #include "help/help_pages.h"
+#include "help/vibrato_page.h"
 #include "platform/cp437.h"
 #include "platform/rounding.h"
 #include "platform/wait.h"
@@ -392,6 +393,17 @@ void closedDuringAction(AppState& app, bool clearFirst) {
     endProgram(app);
 }
 
+// F1 held (without F2) over the VIBRATO button opens its settings page.
+bool showVibratoPageOnF1(AppState& app) {
+    Platform& p = app.platform;
+    if (!p.keyHeld(scan::F1) || p.keyHeld(scan::F1 + 1)) return false;
+    const PointerState at = p.pointer();
+    if (!inside(at.x, at.y, 847, 933, 187, 205)) return false;
+    app.helpTopic = 6;
+    vibratoSettingsPage(app);
+    return true;
+}
+
 // Sets the click position of a key that acts as a button.
 bool clickAt(AppState& app, int x, int y) {
     app.input.mouseX = x;
@@ -436,6 +448,7 @@ bool runIdlePass(AppState& app) {
     scrollByWheel(app);
     if (in.lastWheel != wheelBefore) return false;
 
+    if (showVibratoPageOnF1(app)) return false;
     pollPointer(app);
     if (in.mouseX > -1 && in.mouseButtons != 0) {
         dispatchClick(app);
