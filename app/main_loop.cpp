@@ -18,6 +18,8 @@
 #include "display/filter_panel.h"
 #include "display/position_bar.h"
 #include "display/redraw_screen.h"
+#include "engine/draft.h"
+#include "engine/edit_curve_capture.h"
 #include "help/help_pages.h"
 #include "help/vibrato_page.h"
 #include "platform/cp437.h"
@@ -45,11 +47,7 @@ bool shiftHeld(AppState& app) {
     return app.platform.keyHeld(scan::LShift) || app.platform.keyHeld(scan::RShift);
 }
 
-// The rendered draft is forgotten; nothing is written.
-void dropDraft(AppState& app) {
-    app.editDraft.exists = 0;
-    app.editDraft.lineEnd = 0;
-}
+void dropDraft(AppState& app) { discardDraft(app); }
 
 void partialRedraw(AppState& app) {
     app.view.partialRedraw = true;
@@ -83,8 +81,7 @@ void waitInSteps(AppState& app, int ms, int stepMs) {
     for (int waited = 0; waited < ms; waited += stepMs) app.platform.sleepMs(stepMs);
 }
 
-// A changed setting renders a waiting draft again. Drafts come with the editing tools.
-void rerender(AppState& app) { (void)app; }
+void rerender(AppState& app) { rerenderDraft(app); }
 
 // --- Navigation ---------------------------------------------------------------------------
 
@@ -342,12 +339,7 @@ void dispatchClick(AppState& app) {
         writePreviewFile(app);
         playPreview(app);
     } else if (inside(x, y, 900, 931, 379, 409)) {
-        // PLAY of the draft: only with a draft.
-        if (app.editDraft.exists) {
-            app.preview.source = 2;
-            writePreviewFile(app);
-            playPreview(app);
-        }
+        playDraft(app);  // only with a draft
     } else if (inside(x, y, 900, 931, 428, 471)) {
         // Only a loaded accompaniment of (nearly) the work track's length has a volume.
         if (!app.accompaniment.path.empty() &&
@@ -526,7 +518,7 @@ bool runIdlePass(AppState& app) {
     if (shiftHeld(app)) {
         if (app.settings.tool != EditTool::Detune) {
             dropDraft(app);
-            // Drawing a line comes with the editing tools.
+            captureEditCurve(app);
             return false;
         }
         app.messages.notice1 = "DETUNE ... BITTE EINE DER TASTEN  [1]  BIS  [9] drücken."_cp437;
@@ -535,7 +527,9 @@ bool runIdlePass(AppState& app) {
         return false;
     }
     if (held(scan::Esc) && app.editDraft.exists) {
+        // No line is drawn: the draft goes and the screen shows it, the pointer stays put.
         dropDraft(app);
+        fullRedraw(app);
         app.view.nextIdleRedraw = p.clock() - 1.0;
         return false;
     }

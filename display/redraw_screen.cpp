@@ -5,6 +5,7 @@
 #include "display/buttons.h"
 #include "display/controls_panel.h"
 #include "display/detune_hints.h"
+#include "display/draft_curve.h"
 #include "display/filter_panel.h"
 #include "display/note_view.h"
 #include "display/screen_lock.h"
@@ -65,6 +66,7 @@ void redrawScreen(AppState& app) {
         c.drawText(846, 683, "ZOOM F5-F10", 0);
     }
     if (app.settings.tool == EditTool::Detune) drawDetuneHints(app);
+    plotDraftCurve(app);  // only while a draft waits
     unlockScreenFor(app, kLockByRedraw);
 }
 

@@ -1,0 +1,47 @@
+// The array side of a drawn edit line: the straight segments between its points, the rounded
+// tail that brings the ratio back to 1, and the 1601-sample centred moving average that rounds
+// every corner. Indices are window indices (0 = first visible sample); the curve holds one
+// pitch ratio (float, 1.0 = unchanged) per index.
+//
+// The moving average must give exactly the float sums of adding the 1601 values one by one in
+// index order. The fast form keeps that order within each output and only computes several
+// outputs side by side (and long lines on worker threads); the literal form is kept as the
+// reference for tests and benchmarks.
+#pragma once
+
+#include "engine/indexed_span.h"
+
+namespace melo {
+
+inline constexpr long kSmoothingHalfWidth = 800;   // samples on each side of an output
+inline constexpr long kSmoothingLength = 1601;     // 2 * 800 + 1 samples per average
+inline constexpr long kSmoothingMargin = 1601;     // the curve is 1.0 this far beyond a line
+
+// Writes the straight segment from ratio `fromRatio` to `toRatio` over curve[segmentStart ..
+// endIndex]: curve[i] = ((endIndex - i) * fromRatio + (i - segmentStart) * toRatio) /
+// (endIndex - segmentStart), a real division. A segment of one index gets `toRatio`; an empty
+// one (endIndex < segmentStart) writes nothing. Indices outside the curve are skipped.
+void fillEditSegment(IndexedSpan<float> curve, long segmentStart, long endIndex, float fromRatio, float toRatio);
+
+// Length of the tail after a line ending at ratio `lastRatio`: floor(1700 * |lastRatio - 1| +
+// 1700) samples, held to the 16-bit count 32767.
+long editTailLength(float lastRatio);
+
+// Appends the tail behind the line ending at `endIndex`: for i = endIndex + 1 .. endIndex + R
+// (R = editTailLength), curve[i] = 1 + (lastRatio - 1) * ((newEnd - i) / (newEnd - tailStart))^1.7,
+// so it falls from lastRatio to exactly 1.0 at the new end. Returns the new end, endIndex + R.
+// Indices outside the curve are skipped.
+long fillEditTail(IndexedSpan<float> curve, long endIndex, float lastRatio);
+
+// Smooths the line held in curve[startIndex .. endIndex] (segments and tail, before widening):
+// every entry of the curve outside startIndex .. endIndex is first set to 1.0 (the whole range,
+// so that whatever the renderer's read position reaches is defined), then for every i from
+// startIndex - 800 to endIndex + 800 curve[i] := (float sum of the copy from i - 800 to i + 800,
+// added in index order) / 1601. Copy entries beyond the curve's range count as 1.0; outputs
+// beyond it are not written. `threads` <= 0 chooses by the line's length and the machine.
+void smoothEditCurve(IndexedSpan<float> curve, long startIndex, long endIndex, int threads = 0);
+
+// The same result computed literally, one output at a time on this thread (the reference).
+void smoothEditCurveLiteral(IndexedSpan<float> curve, long startIndex, long endIndex);
+
+}  // namespace melo

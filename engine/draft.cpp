@@ -1,0 +1,30 @@
+#include "engine/draft.h"
+
+#include "audio/preview_file.h"
+#include "audio/preview_playback.h"
+#include "display/draft_curve.h"
+#include "engine/render_draft.h"
+#include "state/app_state.h"
+
+namespace melo {
+
+void discardDraft(AppState& app) {
+    app.editDraft.exists = 0;
+    app.editDraft.lineEnd = 0;
+}
+
+void rerenderDraft(AppState& app) {
+    if (app.editDraft.exists != 1) return;
+    app.platform.sleepMs(40);
+    plotDraftCurve(app);
+    renderDraft(app);
+}
+
+void playDraft(AppState& app) {
+    if (app.editDraft.exists != 1) return;
+    app.preview.source = 2;
+    writePreviewFile(app);
+    playPreview(app);
+}
+
+}  // namespace melo

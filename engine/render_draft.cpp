@@ -1,0 +1,190 @@
+#include "engine/render_draft.h"
+
+#include <algorithm>
+
+#include "audio/preview_file.h"
+#include "audio/preview_playback.h"
+#include "display/buttons.h"
+#include "display/busy_indicator.h"
+#include "display/cursor_shape.h"
+#include "display/draft_curve.h"
+#include "display/messages.h"
+#include "display/redraw_screen.h"
+#include "engine/draft_render.h"
+#include "engine/source_margins.h"
+#include "platform/cp437.h"
+#include "platform/wait.h"
+#include "state/app_state.h"
+
+namespace melo {
+
+using namespace literals;
+
+namespace {
+
+constexpr double kEscGraceSeconds = 0.4;
+
+// Draws the marks of the pass as they come and watches for Esc.
+class RenderScreen : public DraftRenderObserver {
+public:
+    RenderScreen(AppState& app, double startTime) : app_(app), startTime_(startTime) {}
+
+    bool progress(long i, const DraftMarks& marks) override {
+        (void)i;
+        drawNew(marks);
+        Platform& p = app_.platform;
+        // Every key typed meanwhile is read; an Esc counts only once the render has run a while,
+        // so the key that ended an earlier wait cannot stop it.
+        bool esc = false;
+        while (p.keyAvailable()) esc = p.readKey() == "\x1b" || esc;
+        return esc && p.clock() - startTime_ > kEscGraceSeconds;
+    }
+
+    void passFinished(int pass, const DraftMarks& marks) override {
+        (void)pass;
+        drawNew(marks);
+        for (std::size_t n = barsDrawn_; n < marks.offsetBars.size(); ++n) drawBox(marks.offsetBars[n]);
+        barsDrawn_ = marks.offsetBars.size();
+        app_.platform.sleepMs(40);
+    }
+
+    void endMoved(long lineEnd, long newEnd, const DraftMarks& marks) override {
+        drawNew(marks);
+        for (std::size_t n = quietDrawn_; n < marks.quietBars.size(); ++n) drawBox(marks.quietBars[n]);
+        quietDrawn_ = marks.quietBars.size();
+        app_.editDraft.lineEnd = static_cast<std::int32_t>(lineEnd);
+        app_.editDraft.endIndex = static_cast<std::int32_t>(newEnd);
+        plotDraftCurve(app_);
+    }
+
+    void drawNew(const DraftMarks& marks) {
+        Canvas& c = app_.canvas;
+        for (; pixelsDrawn_ < marks.pixels.size(); ++pixelsDrawn_) {
+            const DraftPixel& px = marks.pixels[pixelsDrawn_];
+            if (px.xorValue == 0) {
+                c.setPixel(px.x, px.y, px.colour);
+                continue;
+            }
+            for (int n = 0; n < px.count; ++n) {
+                const int present = c.getPixel(px.x, px.y);
+                if (present >= 0) c.setPixel(px.x, px.y, present ^ px.xorValue);
+            }
+        }
+        for (; jumpsDrawn_ < marks.jumps.size(); ++jumpsDrawn_) drawBox(marks.jumps[jumpsDrawn_].marker);
+    }
+
+private:
+    void drawBox(const DraftBox& b) { app_.canvas.fillBox(b.x0, b.y0, b.x1, b.y1, b.colour); }
+
+    AppState& app_;
+    double startTime_;
+    std::size_t pixelsDrawn_ = 0, jumpsDrawn_ = 0, barsDrawn_ = 0, quietDrawn_ = 0;
+};
+
+DraftRenderSettings renderSettings(AppState& app, float randomPhase) {
+    const Settings& s = app.settings;
+    DraftRenderSettings r;
+    r.tool = s.tool;
+    r.korrektur = s.korrektur;
+    r.tol = s.tol;
+    r.bas = s.bas;
+    r.lei = s.lei;
+    r.flatLimit = s.flatLimit;
+    r.vibratoRate = s.vibratoRate;
+    r.vibratoStrength = s.vibratoStrength;
+    r.randomPhase = randomPhase;
+    r.sampleRate = app.workTrack.sampleRate;
+    r.blendLength = app.blendLength;
+    r.lengthSamples = app.view.lengthSamples;
+    r.firstY = app.editCurve.firstY;
+    r.pixelsPerOctave = app.noteGrid.pixelsPerOctave;
+    return r;
+}
+
+void refuseAtRightEdge(AppState& app) {
+    Platform& p = app.platform;
+    app.messages.line1 = "LEIDER NICHT MACHBAR."_cp437;
+    app.messages.line2 = "Die Zeitverschiebung überschreitet den rechten Bildrand."_cp437;
+    app.messages.line3 = "Eventuell zoomen oder den Bereich schieben (Maus-Scrollrad)."_cp437;
+    showMessageBox(app);
+    const double until = p.clock() + 1.0;
+    while (p.clock() < until) {
+        if (!p.readKey().empty()) break;
+        p.sleepMs(20);
+    }
+    waitMs(p, 3000);
+    while (p.keyHeld(scan::Space)) p.sleepMs(10);
+}
+
+// Step 12 of every ending.
+void endRender(AppState& app) {
+    showBusyIndicator(app, false);
+    drainKeyboard(app.platform);
+}
+
+void dropAndRedraw(AppState& app) {
+    app.editDraft.exists = 0;
+    app.editDraft.lineEnd = 0;
+    setCursorShape(app, CursorShape::Normal);
+    redrawScreen(app);
+}
+
+}  // namespace
+
+void fillSourceWindow(AppState& app) {
+    OffsetArray<std::int16_t>& window = app.windows.sourceWindow;
+    const long start = app.view.startSample, length = app.view.lengthSamples;
+    const long count = app.workTrack.sampleCount;
+    const std::vector<std::int16_t>& track = app.workTrack.samples;
+    for (long i = 0; i <= length && window.contains(i); ++i) {
+        const long n = start + i;
+        window[i] = n >= 1 && n <= count && n < static_cast<long>(track.size()) ? track[static_cast<std::size_t>(n)] : 0;
+    }
+    fillSourceMargins(IndexedSpan<std::int16_t>(window), track, count, start, length);
+}
+
+void renderDraft(AppState& app) {
+    Platform& p = app.platform;
+    EditDraft& d = app.editDraft;
+    showBusyIndicator(app, true);
+    setCursorShape(app, CursorShape::Wait);
+
+    p.random();  // two numbers are drawn; the second one is the phase
+    const auto randomPhase = static_cast<float>(p.random());
+    const double startTime = p.clock();
+    if (d.lineEnd > 0) {
+        // Each render starts from the drawn line, not from an earlier quiet end.
+        d.endIndex = d.lineEnd;
+        d.lineEnd = 0;
+        redrawScreen(app);
+    }
+    fillSourceWindow(app);
+
+    RenderScreen screen(app, startTime);
+    const DraftRenderResult r = renderDraftPass(
+        IndexedSpan<float>(app.editCurve.ratioPerSample), IndexedSpan<const std::int16_t>(app.windows.sourceWindow),
+        IndexedSpan<std::int16_t>(app.windows.draftWindow), d.startIndex, d.endIndex, renderSettings(app, randomPhase),
+        screen);
+    d.startIndex = static_cast<std::int32_t>(r.startIndex);
+    d.endIndex = static_cast<std::int32_t>(r.endIndex);
+    d.lineEnd = static_cast<std::int32_t>(r.lineEnd);
+    d.timeOffset = r.timeOffset;
+    screen.drawNew(r.marks);
+
+    if (r.outcome == DraftOutcome::Refused) refuseAtRightEdge(app);
+    if (r.outcome != DraftOutcome::Rendered) {
+        dropAndRedraw(app);
+        endRender(app);
+        return;
+    }
+    app.preview.source = 2;
+    writePreviewFile(app);
+    showBusyIndicator(app, false);
+    setCursorShape(app, CursorShape::Normal);
+    playPreview(app);
+    d.exists = 1;
+    drawButton(app, Button::Speichern);
+    endRender(app);
+}
+
+}  // namespace melo
