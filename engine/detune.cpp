@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/buttons.h"
+#include "display/cursor_shape.h"
+#include "display/redraw_screen.h"
+#include "engine/curve_smoothing.h"
+#include "engine/draft.h"
+#include "engine/edit_curve_capture.h"
+#include "engine/indexed_span.h"
 #include "platform/rounding.h"
 
 namespace melo {
@@ -49,14 +56,36 @@ void buildDetuneLine(AppState& app, const std::array<DetunePoint, 6>& points) {
         curve.points[k] = {p.x, p.y, to};
         curve.pointCount = static_cast<std::int16_t>(k + 1);
         curve.lastRatio = to;
-        // A straight line in the ratio domain from the previous point to this one.
-        for (long i = segmentStart; i <= end; ++i)
-            curve.ratioPerSample[i] =
-                end == segmentStart ? to
-                                    : static_cast<float>(((end - i) * static_cast<double>(from) +
-                                                          (i - segmentStart) * static_cast<double>(to)) /
-                                                         static_cast<double>(end - segmentStart));
+        fillEditSegment(IndexedSpan<float>(curve.ratioPerSample), segmentStart, end, from, to);
     }
+}
+
+void renderDetune(AppState& app, int digit) {
+    Platform& p = app.platform;
+    const int amount = detuneAmountForKey(digit);
+    // A detuned copy is meant to drift in time against the original: no jumps in this render.
+    const bool korrektur = app.settings.korrektur;
+    app.settings.korrektur = false;
+    discardDraft(app);
+    redrawScreen(app);
+    setCursorShape(app, CursorShape::Wait);
+    beginEditCurve(app);
+    p.sleepMs(20);
+    app.editCurve.cancelled = 0;
+    redrawScreen(app);
+    drawButton(app, Button::Speichern);
+
+    p.seedRandom(p.clock());
+    std::array<DetunePoint, 6> points;
+    for (int k = 1; k <= 6; ++k) {
+        const double u1 = p.random();
+        const double u2 = p.random();
+        const double u3 = p.random();
+        points[k - 1] = detunePoint(k, amount, u1, u2, u3);
+    }
+    buildDetuneLine(app, points);
+    finishEditCurve(app, LineSource::Detune);
+    app.settings.korrektur = korrektur;
 }
 
 }  // namespace melo

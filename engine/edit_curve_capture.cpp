@@ -12,6 +12,7 @@
 #include "engine/capture_rules.h"
 #include "engine/curve_smoothing.h"
 #include "engine/render_draft.h"
+#include "engine/tune_target.h"
 #include "platform/cp437.h"
 #include "platform/rounding.h"
 #include "state/app_state.h"
@@ -239,8 +240,14 @@ void captureEditCurve(AppState& app) {
         return;
     }
     setCursorShape(app, CursorShape::Wait);
-    // TUNE: the choice of the target note goes here. It rewrites the curve over the line,
-    // extends startIndex to the left and sets lastRatio; when cancelled: exists 0, redraw, end.
+    if (app.settings.tool == EditTool::Tune) {
+        // The traced line becomes the correction onto the clicked note.
+        chooseTuneTarget(app);
+        if (app.editCurve.cancelled) {
+            cancelLine(app);
+            return;
+        }
+    }
     setCursorShape(app, CursorShape::Normal);
     finishEditCurve(app, LineSource::Drawn);
 }
