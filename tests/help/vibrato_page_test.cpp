@@ -165,5 +165,13 @@ TEST(VibratoPageSession, LeftByAButtonEscSpaceOrEnterButNotByOtherKeys) {
     }
 }
 
+TEST(VibratoPageSession, TheCloseButtonOnThePageEndsTheProgram) {
+    VibratoPage v;
+    v.s.platform.setTimeLimitMs(VibratoPage::kOpen + 20000);
+    v.run(VibratoPage::kOpen + 800);
+    EXPECT_EQ(v.s.exitCode, 0);
+    EXPECT_LT(v.s.endUs, (VibratoPage::kOpen + 1500) * 1000);
+}
+
 }  // namespace
 }  // namespace melo::session

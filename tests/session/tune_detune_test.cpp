@@ -156,6 +156,18 @@ TEST(DetuneSession, KeysDetuneWithinTheirRowsWithKorrekturOffForTheRenderOnly) {
                 inactiveText += d.s.snapshots[0].pixels[static_cast<std::size_t>(y) * Canvas::kWidth + x] == 21;
         EXPECT_GT(inactiveText, 20) << k.key;
         EXPECT_TRUE(app.settings.korrektur);
+        // The reminder stays on screen while the draft plays.
+        Canvas reminder;
+        reminder.drawText(120, 536, "SPEICHERN nicht vergessen.     Tipp: Zoom schlau w\x84hlen.", 1);
+        int inked = 0, wrong = 0;
+        for (int y = 536; y < 544; ++y)
+            for (int x = 120; x < 120 + 8 * 56; ++x)
+                if (reminder.getPixel(x, y) == 1) {
+                    ++inked;
+                    wrong += d.s.snapshots[0].pixels[static_cast<std::size_t>(y) * Canvas::kWidth + x] != 0;
+                }
+        EXPECT_GT(inked, 100);
+        EXPECT_LE(wrong, 8) << k.key;  // the playback position line may cross it
     }
 }
 
