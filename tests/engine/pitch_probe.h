@@ -21,7 +21,7 @@ inline double measurePitchHz(const std::function<double(long)>& sample, long fir
                              double minHz, double maxHz) {
     const long tauMin = static_cast<long>(std::floor(rate / maxHz));
     const long tauMax = static_cast<long>(std::ceil(rate / minHz)) + 1;
-    const long window = frame - tauMax;
+    const long window = frame - tauMax - 1;  // j + tau stays below frame up to tau = tauMax + 1
     std::vector<double> x(static_cast<std::size_t>(frame));
     for (long j = 0; j < frame; ++j) x[static_cast<std::size_t>(j)] = sample(first + j);
     std::vector<double> d(static_cast<std::size_t>(tauMax + 2), 0.0), dn(d.size(), 1.0);
