@@ -80,6 +80,8 @@ public:
                 step = vibratoStep(i, static_cast<float>(curveAt(i)), s_.vibratoStrength, s_.randomPhase, phaseStep_);
                 plotVibrato(x, step, baseColumn);
             }
+            // A curve entry that is no speed at all (never written by a line) plays as unedited.
+            if (!(step > 0.0 && step < 1e6)) step = 1.0;
             readPos += step;
             const long D = static_cast<long>(std::floor(readPos + 0.05));
             const double t = readPos - static_cast<double>(D);
@@ -194,6 +196,10 @@ DraftRenderResult renderDraftPass(IndexedSpan<float> curve, IndexedSpan<const st
                                   const DraftRenderSettings& settings, DraftRenderObserver& observer) {
     DraftRenderResult r;
     const long len = settings.lengthSamples;
+    if (len < 1) {
+        r.outcome = DraftOutcome::Refused;
+        return r;
+    }
     if (startIndex < 2) startIndex = 4;
     if (static_cast<double>(endIndex) > 0.99 * static_cast<double>(len)) endIndex = roundHalfEven(0.99 * static_cast<double>(len));
     r.startIndex = startIndex;

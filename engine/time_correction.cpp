@@ -5,7 +5,8 @@
 // Which candidate wins does not depend on the order in which a candidate's comparisons are
 // made, only on the order of the candidates, so each stage first tests its closest offset
 // (k = 0, the tightest tolerance) for 16 candidates at once and makes the full comparison only
-// for the candidates that pass it, still in candidate order.
+// for the candidates that pass it, still in candidate order (the next offset, k = 1, is tested
+// side by side as well).
 #include "engine/time_correction.h"
 
 #include <algorithm>
@@ -14,6 +15,10 @@
 #include <cstring>
 
 #include "platform/rounding.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace melo {
 
@@ -58,26 +63,40 @@ StageShape stageShape(JumpStage stage) {
 
 constexpr int kMaxOffset = 83, kMinOffset = -10;
 
-typedef std::int16_t Lanes16 __attribute__((vector_size(32)));
 constexpr long kLanes = 16;
 
-// Bit l set where lo <= x[j + l] <= hi, for the 16 candidates j .. j + 15.
+// Bit l set where lo <= x[l] <= hi, for x[0 .. 15].
 inline unsigned closeMask(const std::int16_t* x, std::int16_t lo, std::int16_t hi) {
-    Lanes16 v;
-    std::memcpy(&v, x, sizeof v);
-    const Lanes16 inside = (v >= lo) & (v <= hi);
+#if defined(__SSE2__)
+    const __m128i low = _mm_set1_epi16(lo), high = _mm_set1_epi16(hi);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 8));
+    const __m128i outA = _mm_or_si128(_mm_cmpgt_epi16(low, a), _mm_cmpgt_epi16(a, high));
+    const __m128i outB = _mm_or_si128(_mm_cmpgt_epi16(low, b), _mm_cmpgt_epi16(b, high));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(outA, outB))) & 0xFFFFu;
+#else
     unsigned mask = 0;
-    for (long l = 0; l < kLanes; ++l) mask |= (inside[l] != 0 ? 1u : 0u) << l;
+    for (long l = 0; l < kLanes; ++l) mask |= (x[l] >= lo && x[l] <= hi ? 1u : 0u) << l;
     return mask;
+#endif
+}
+
+// The range lo .. hi of values within `tolerance` of `reference`, held to 16 bits.
+inline void closeRange(int reference, int tolerance, std::int16_t& lo, std::int16_t& hi) {
+    lo = static_cast<std::int16_t>(std::max(-32768, reference - tolerance));
+    hi = static_cast<std::int16_t>(std::min(32767, reference + tolerance));
 }
 
 class StageScan {
 public:
     StageScan(IndexedSpan<const std::int16_t> source, const int* reference, JumpStage stage)
         : x_(source), ref_(reference), shape_(stageShape(stage)) {
-        lo0_ = static_cast<std::int16_t>(std::max(-32768, ref_[0] - shape_.tolerance[0]));
-        hi0_ = static_cast<std::int16_t>(std::min(32767, ref_[0] + shape_.tolerance[0]));
+        closeRange(ref_[0], shape_.tolerance[0], lo0_, hi0_);
+        closeRange(ref_[1], shape_.tolerance[1], lo1_, hi1_);
     }
+
+    // Candidates j .. j + 15 that pass the offsets 0 and 1 (every stage compares both).
+    unsigned prefilter(long j) const { return closeMask(x_.at(j), lo0_, hi0_) & closeMask(x_.at(j - 1), lo1_, hi1_); }
 
     // The first matching candidate of lo .. hi, in rising order (`rising`) or falling order.
     bool find(long lo, long hi, bool rising, long& found) const {
@@ -88,7 +107,7 @@ public:
         if (rising) {
             long j = lo;
             for (; j + kLanes - 1 <= hi; j += kLanes) {
-                for (unsigned m = closeMask(x_.at(j), lo0_, hi0_); m != 0; m &= m - 1)
+                for (unsigned m = prefilter(j); m != 0; m &= m - 1)
                     if (matches(j + __builtin_ctz(m))) return found = j + __builtin_ctz(m), true;
             }
             for (; j <= hi; ++j)
@@ -96,7 +115,7 @@ public:
         } else {
             long j = hi;
             for (; j - kLanes + 1 >= lo; j -= kLanes) {
-                for (unsigned m = closeMask(x_.at(j - kLanes + 1), lo0_, hi0_); m != 0; m &= ~(1u << (31 - __builtin_clz(m)))) {
+                for (unsigned m = prefilter(j - kLanes + 1); m != 0; m &= ~(1u << (31 - __builtin_clz(m)))) {
                     const long c = j - kLanes + 1 + (31 - __builtin_clz(m));
                     if (matches(c)) return found = c, true;
                 }
@@ -119,7 +138,7 @@ private:
     IndexedSpan<const std::int16_t> x_;
     const int* ref_;  // ref_[k] = x[round(readPos - k)], k = -10 .. 83
     StageShape shape_;
-    std::int16_t lo0_, hi0_;
+    std::int16_t lo0_, hi0_, lo1_, hi1_;
 };
 
 }  // namespace
