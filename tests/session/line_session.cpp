@@ -1,0 +1,87 @@
+#include "tests/session/line_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace melo::session {
+
+void writeTrack(const std::string& path, int rate, double seconds, const std::function<double(long)>& value) {
+    const long frames = std::lround(seconds * rate);
+    std::vector<std::uint8_t> data;
+    data.reserve(static_cast<std::size_t>(frames) * 2);
+    for (long n = 0; n < frames; ++n) {
+        const auto s = static_cast<std::int16_t>(std::lround(std::clamp(value(n), -1.0, 1.0) * 32767));
+        data.push_back(static_cast<std::uint8_t>(s & 0xFF));
+        data.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+    }
+    std::vector<std::uint8_t> fmt(16);
+    wavtest::put16(fmt, 0, 1);
+    wavtest::put16(fmt, 2, 1);
+    wavtest::put32(fmt, 4, static_cast<std::uint32_t>(rate));
+    wavtest::put32(fmt, 8, static_cast<std::uint32_t>(rate * 2));
+    wavtest::put16(fmt, 12, 2);
+    wavtest::put16(fmt, 14, 16);
+    wavtest::writeBytes(path, wavtest::riffFile({{"fmt ", fmt}, {"data", data}}));
+}
+
+double sungTone(long n, int rate) {
+    const double x = 2 * 3.14159265358979 * 220.0 * static_cast<double>(n) / rate;
+    return 0.35 * (std::sin(x) + 0.3 * std::sin(2 * x + 0.4) + 0.12 * std::sin(3 * x + 1.1));
+}
+
+double zeroCrossingHz(std::span<const std::int16_t> values, std::size_t first, std::size_t last, int rate) {
+    double firstCrossing = -1, lastCrossing = -1;
+    long count = 0;
+    for (std::size_t n = first; n < last && n + 1 < values.size(); ++n) {
+        const double a = values[n], b = values[n + 1];
+        if (a < 0 && b >= 0) {
+            const double at = static_cast<double>(n) + (-a) / (b - a);
+            if (firstCrossing < 0) firstCrossing = at;
+            lastCrossing = at;
+            ++count;
+        }
+    }
+    if (count < 2) return 0;
+    return static_cast<double>(count - 1) / (lastCrossing - firstCrossing) * rate;
+}
+
+void LineSession::useTrack(double seconds, const std::function<double(long)>& value, int rate) {
+    writeTrack(s.musicFolder + "track.wav", rate, seconds, value);
+}
+
+void LineSession::chooseTool(std::int64_t at, EditTool tool) {
+    const int y = tool == EditTool::Shift ? 170 : tool == EditTool::Vibrato ? 195 : tool == EditTool::Tune ? 220 : 244;
+    click(at, 890, y);
+}
+
+std::int64_t LineSession::drawLine(std::int64_t at, const std::vector<Point>& points, std::int64_t holdAfterMs,
+                                   int ctrlFrom) {
+    HeadlessPlatform& p = s.platform;
+    p.schedule(TimelineEvent::pointerMove(at - 50, points.front().x, points.front().y));
+    p.schedule(TimelineEvent::keyDown(at, scan::LShift));
+    std::int64_t t = at + 300;
+    for (std::size_t k = 0; k < points.size(); ++k, t += 200) {
+        if (ctrlFrom >= 0 && static_cast<int>(k) == ctrlFrom) p.schedule(TimelineEvent::keyDown(t - 100, scan::Ctrl));
+        click(t, points[k].x, points[k].y);
+    }
+    const std::int64_t last = t - 200;
+    p.schedule(TimelineEvent::keyUp(last + holdAfterMs, scan::LShift));
+    if (ctrlFrom >= 0) p.schedule(TimelineEvent::keyUp(last + holdAfterMs, scan::Ctrl));
+    return last;
+}
+
+std::vector<std::int16_t> LineSession::playedValues(std::size_t n) const {
+    const auto& b = s.platform.playedFiles().at(n).bytes;
+    std::vector<std::int16_t> v;
+    for (std::size_t i = 44; i + 1 < b.size(); i += 2)
+        v.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(b[i] | (b[i + 1] << 8))));
+    return v;
+}
+
+void LineSession::run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare) {
+    LoopSession::run(closeAt, prepare);
+    ASSERT_EQ(s.exitCode, 0) << "the close button ends the program";
+}
+
+}  // namespace melo::session
