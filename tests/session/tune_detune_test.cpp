@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "tests/engine/pitch_probe.h"
-#include "tests/session/session_support.h"
+#include "tests/session/line_session.h"
 
 namespace melo::session {
 namespace {
@@ -20,21 +20,7 @@ struct ToneSession {
     Session s;
     static constexpr std::int64_t kStart = 6000;
     explicit ToneSession(const std::function<double(long)>& tone) {
-        const long frames = 12L * kRate;
-        std::vector<std::uint8_t> data;
-        for (long k = 1; k <= frames; ++k) {
-            const auto v = static_cast<std::int16_t>(std::lround(std::clamp(tone(k), -32767.0, 32767.0)));
-            data.push_back(static_cast<std::uint8_t>(v & 0xFF));
-            data.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-        }
-        std::vector<std::uint8_t> fmt(16);
-        wavtest::put16(fmt, 0, 1);
-        wavtest::put16(fmt, 2, 1);
-        wavtest::put32(fmt, 4, kRate);
-        wavtest::put32(fmt, 8, 2 * kRate);
-        wavtest::put16(fmt, 12, 2);
-        wavtest::put16(fmt, 14, 16);
-        wavtest::writeBytes(s.musicFolder + "tone.wav", wavtest::riffFile({{"fmt ", fmt}, {"data", data}}));
+        writeTrack(s.musicFolder + "tone.wav", kRate, 12.0, [&](long n) { return tone(n) / 32767; });
         s.passWelcomeAt(1000);
         s.platform.queueDialogAnswer(s.musicFolder + "tone.wav");
         s.keyAt(5000, scan::Esc);
