@@ -51,6 +51,18 @@ struct ToneSession {
     }
 };
 
+// How many glyph pixels of `text` drawn at (x, y) the frame does not show in `colour`.
+int missingGlyphPixels(const ShownFrame& f, int x, int y, const std::string& text, int colour) {
+    Canvas glyphs;
+    glyphs.drawText(x, y, text, 1);
+    int missing = 0;
+    for (int py = y; py < y + 8; ++py)
+        for (int px = x; px < std::min(Canvas::kWidth, x + 8 * static_cast<int>(text.size())); ++px)
+            missing += glyphs.getPixel(px, py) == 1 &&
+                       f.pixels[static_cast<std::size_t>(py) * Canvas::kWidth + static_cast<std::size_t>(px)] != colour;
+    return missing;
+}
+
 // The row a frequency is drawn on: 2365 - 381 ln f (middle voice range).
 int rowOf(double hz) { return static_cast<int>(std::lround(2365 - 381 * std::log(hz))); }
 
@@ -142,18 +154,11 @@ TEST(DetuneSession, KeysDetuneWithinTheirRowsWithKorrekturOffForTheRenderOnly) {
                 inactiveText += d.s.snapshots[0].pixels[static_cast<std::size_t>(y) * Canvas::kWidth + x] == 21;
         EXPECT_GT(inactiveText, 20) << k.key;
         EXPECT_TRUE(app.settings.korrektur);
-        // The reminder stays on screen while the draft plays.
-        Canvas reminder;
-        reminder.drawText(120, 536, "SPEICHERN nicht vergessen.     Tipp: Zoom schlau w\x84hlen.", 1);
-        int inked = 0, wrong = 0;
-        for (int y = 536; y < 544; ++y)
-            for (int x = 120; x < 120 + 8 * 56; ++x)
-                if (reminder.getPixel(x, y) == 1) {
-                    ++inked;
-                    wrong += d.s.snapshots[0].pixels[static_cast<std::size_t>(y) * Canvas::kWidth + x] != 0;
-                }
-        EXPECT_GT(inked, 100);
-        EXPECT_LE(wrong, 8) << k.key;  // the playback position line may cross it
+        // The reminder stays on screen while the draft plays (the position line may cross it).
+        EXPECT_LE(missingGlyphPixels(d.s.snapshots[0], 120, 536,
+                                     "SPEICHERN nicht vergessen.     Tipp: Zoom schlau w\x84hlen.", 0),
+                  8)
+            << k.key;
     }
 }
 
@@ -183,9 +188,11 @@ TEST(DetuneSession, ShiftOnlyFlashesTheNotice) {
     EXPECT_TRUE(d.s.platform.playedFiles().empty());
     const auto& cursors = d.s.platform.cursorHistory();
     EXPECT_EQ(std::find(cursors.begin(), cursors.end(), SystemCursor::Crosshair), cursors.end());
-    // The notice strip (face 115) shows the notice.
+    // The notice strip shows the notice.
     ASSERT_EQ(d.s.snapshots.size(), 1u);
     EXPECT_EQ(d.s.snapshots[0].pixels[2 * Canvas::kWidth + 2], 115);
+    EXPECT_EQ(missingGlyphPixels(d.s.snapshots[0], 16, 6, "DETUNE ... BITTE EINE DER TASTEN  [1]  BIS  [9] dr\x81" "cken.", 0), 0);
+    EXPECT_EQ(missingGlyphPixels(d.s.snapshots[0], 16, 18, "           Linienzeichnen mit SHIFT & Maus geht hier nicht.", 0), 0);
 }
 
 TEST(VibratoSession, TheNextRenderUsesTheRateSetOnThePage) {
