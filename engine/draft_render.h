@@ -111,7 +111,8 @@ struct DraftRenderResult {
 // becomes round(0.99 * lengthSamples). The draft window gets source[0 .. lengthSamples] with
 // the rendered stretch in it; nothing outside 0 .. lengthSamples is written.
 //  - curve: the ratio per window index; read at round(readPos) for SHIFT, TUNE and DETUNE and at
-//    i for VIBRATO; entries outside its range read 1.0. A quiet end sets it to 1.0 from the old
+//    i for VIBRATO; entries outside its range, and entries that are no speed (not above 0, not
+//    finite), play as 1.0. A quiet end sets it to 1.0 from the old
 //    end to lengthSamples (within its range).
 //  - source: the unedited window, at least -2000 .. lengthSamples + 2000 (margins filled from
 //    the neighbouring track samples, or silence beyond the track's ends).

@@ -155,10 +155,15 @@ JumpSearchResult searchJump(IndexedSpan<const std::int16_t> source, long i, long
 
     int refStore[kMaxOffset - kMinOffset + 1];
     int* reference = refStore - kMinOffset;
+    // round(readPos - k) for whole k: readPos - k keeps readPos's fraction exactly, so only a
+    // fraction of one half depends on k (halves go to the even neighbour).
+    const double below = std::floor(readPos), fraction = readPos - below;
+    const long base = static_cast<long>(below);
+    if (!source.contains(base - kMaxOffset) || !source.contains(base + 1 - kMinOffset)) return result;
     for (int k = kMinOffset; k <= kMaxOffset; ++k) {
-        const long n = roundHalfEven(readPos - k);
-        if (!source.contains(n)) return result;
-        reference[k] = source[n];
+        const long n = base - k;
+        const long nearest = fraction < 0.5 ? n : fraction > 0.5 ? n + 1 : (n % 2 == 0 ? n : n + 1);
+        reference[k] = source[nearest];
     }
     const double range = static_cast<double>(settings.range);
     const long lo = backward ? roundHalfEven(readPos - range) : roundHalfEven(readPos + kJumpMinLength);

@@ -83,6 +83,59 @@ TEST(JumpSearch, GatesOfTheSearch) {
     EXPECT_GE(searchJump(shortWindow, 100, 1400, 1400.0, 0, {kJumpRangeBas, 380, true}).target, 83);
 }
 
+// The search written as plainly as it reads: every stage over every candidate in order, every
+// offset compared, halves rounded to even.
+JumpSearchResult literalJumpSearch(const OffsetArray<std::int16_t>& x, long i, long D, double readPos, long nextJump,
+                                   const JumpSearchSettings& s) {
+    JumpSearchResult none;
+    if (!(i > nextJump) || !(std::abs(x[D] - x[D + 1]) < s.flatLimit)) return none;
+    const bool backward = D > i + 700, forward = !backward && D + 1 < i - 700;
+    if (!backward && !forward) return none;
+    struct Stage { JumpStage stage; int kFirst, kLast, base, slope; };
+    const Stage stages[] = {{JumpStage::Strict, -10, 40, 70, 8}, {JumpStage::Wide, -5, 83, 100, 15},
+                            {JumpStage::Tolerant, -5, 65, 130, 24}};
+    for (const Stage& st : stages) {
+        if (st.stage == JumpStage::Tolerant && !s.tol) break;
+        const long from = backward ? std::lrint(readPos - s.range) : std::lrint(readPos + s.range);
+        const long to = backward ? std::lrint(readPos - 300) : std::lrint(readPos + 300);
+        for (long j = from; backward ? j <= to : j >= to; j += backward ? 1 : -1) {
+            bool match = true;
+            for (int k = st.kFirst; k <= st.kLast && match; ++k)
+                match = std::abs(x[std::lrint(readPos - k)] - x[j - k]) <= st.base + st.slope * std::abs(k);
+            if (match) return {st.stage, j, forward};
+        }
+    }
+    return none;
+}
+
+TEST(JumpSearch, FastSearchFindsWhatTheLiteralSearchFinds) {
+    // Noise of several levels; the last kind lifts everything more than 200 samples from the
+    // read position by 150, which only the tolerant stage accepts.
+    std::mt19937 random(5);
+    int jumps[4] = {};
+    for (int level : {40, 70, 90, 110, 400, -20}) {
+        OffsetArray<std::int16_t> noise(-2000, 12000);
+        std::uniform_int_distribution<int> value(-std::abs(level), std::abs(level));
+        for (long n = noise.first(); n <= noise.last(); ++n) noise[n] = static_cast<std::int16_t>(value(random));
+        for (int trial = 0; trial < 300; ++trial) {
+            const double readPos = 3000 + static_cast<double>(random() % 12000) / 2.0;  // halves too
+            OffsetArray<std::int16_t> x = noise;
+            if (level < 0)
+                for (long n = x.first(); n <= x.last(); ++n)
+                    if (std::abs(n - readPos) > 200) x[n] = static_cast<std::int16_t>(x[n] + 150);
+            const long D = static_cast<long>(std::floor(readPos + 0.05));
+            const long i = trial % 2 ? D - 800 : D + 800;
+            const JumpSearchSettings s{trial % 3 ? kJumpRangeNormal : kJumpRangeBas, trial % 5 ? 380 : 190, trial % 4 != 0};
+            const JumpSearchResult fast = searchJump(x, i, D, readPos, 0, s), literal = literalJumpSearch(x, i, D, readPos, 0, s);
+            ASSERT_EQ(fast.stage, literal.stage) << level << " " << readPos;
+            ASSERT_EQ(fast.target, literal.target) << level << " " << readPos;
+            ASSERT_EQ(fast.forward, literal.forward);
+            ++jumps[static_cast<int>(fast.stage)];
+        }
+    }
+    for (int stage = 0; stage < 4; ++stage) EXPECT_GT(jumps[stage], 10) << stage;  // every outcome was met
+}
+
 // A steady periodic signal raised by a fifth over a long stretch, with KORREKTUR on.
 struct RaisedTone {
     OffsetArray<std::int16_t> source, draft;
