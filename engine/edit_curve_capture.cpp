@@ -187,8 +187,8 @@ private:
 
 // No point between x 60 and 622 lies over an editable sample: say why instead of starting.
 void refuseNearTrackStart(AppState& app) {
-    app.messages.notice1 = "Hier kann keine Linie beginnen: Die ersten 10500 Samples bleiben unbearbeitet."_cp437;
-    app.messages.notice2 = "           Bitte den Bereich nach rechts schieben oder weiter herauszoomen (F6-F10)."_cp437;
+    app.messages.notice1 = "LINIE NICHT MÖGLICH: Eine Linie kann erst nach den ersten 10500 Samples beginnen."_cp437;
+    app.messages.notice2 = "           Bitte den Bereich nach rechts schieben (Pfeil rechts) oder länger zoomen (F5-F10)."_cp437;
     showFlashNotice(app);
     // One press of Shift gives one notice, not a new one in every pass of the main loop.
     Platform& p = app.platform;

@@ -23,6 +23,8 @@ using namespace literals;
 namespace {
 
 constexpr double kEscGraceSeconds = 0.4;
+constexpr double kKeyboardLookSeconds = 0.01;
+constexpr long kCallsPerClockLook = 16;  // progress calls come every 30 samples
 
 // Draws the marks of the pass as they come and watches for Esc.
 class RenderScreen : public DraftRenderObserver {
@@ -33,11 +35,18 @@ public:
         (void)i;
         drawNew(marks);
         Platform& p = app_.platform;
+        // The keyboard is looked at about every 10 ms (the clock itself only every 480 samples):
+        // each look takes in the window's events and may show the screen, far too costly every
+        // 30 samples of a long render.
+        if (++calls_ % kCallsPerClockLook != 0) return false;
+        const double now = p.clock();
+        if (now - lastLook_ < kKeyboardLookSeconds) return false;
+        lastLook_ = now;
         // Every key typed meanwhile is read; an Esc counts only once the render has run a while,
         // so the key that ended an earlier wait cannot stop it.
         bool esc = false;
         while (p.keyAvailable()) esc = p.readKey() == "\x1b" || esc;
-        return esc && p.clock() - startTime_ > kEscGraceSeconds;
+        return esc && now - startTime_ > kEscGraceSeconds;
     }
 
     void passFinished(int pass, const DraftMarks& marks) override {
@@ -78,6 +87,8 @@ private:
 
     AppState& app_;
     double startTime_;
+    double lastLook_ = -1e9;
+    long calls_ = 0;
     std::size_t pixelsDrawn_ = 0, jumpsDrawn_ = 0, barsDrawn_ = 0, quietDrawn_ = 0;
 };
 

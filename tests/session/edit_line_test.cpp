@@ -201,8 +201,8 @@ TEST(EditLine, NoLineCanStartWhereTheViewEndsBeforeSample10501) {
     EXPECT_TRUE(l.s.platform.pointerWarps().size() <= 4u) << "only the pointer-shape nudges";
     ASSERT_EQ(l.s.snapshots.size(), 1u);
     EXPECT_TRUE(showsNotice(l.s.snapshots[0],
-                            "Hier kann keine Linie beginnen: Die ersten 10500 Samples bleiben unbearbeitet."_cp437,
-                            "           Bitte den Bereich nach rechts schieben oder weiter herauszoomen (F6-F10)."_cp437));
+                            "LINIE NICHT MÖGLICH: Eine Linie kann erst nach den ersten 10500 Samples beginnen."_cp437,
+                            "           Bitte den Bereich nach rechts schieben (Pfeil rechts) oder länger zoomen (F5-F10)."_cp437));
 }
 
 }  // namespace
@@ -237,6 +237,37 @@ TEST(EditLine, AShiftLineIsHeardAtItsInterval) {
         EXPECT_NEAR(before, 220.0, 0.5);
         EXPECT_NEAR(after / before, c.interval, 0.01 * c.interval);
     }
+}
+
+}  // namespace
+}  // namespace melo::session
+
+namespace melo::session {
+namespace {
+
+// The longest window with a line near its right end and silence behind it: the quiet end
+// sets the curve to 1.0 up to the window's end, which the curve covers (run under ASan).
+TEST(EditLine, AQuietEndNearTheRightEdgeOfTheLongestWindowStaysInsideTheCurve) {
+    LineSession l;
+    const long silentFrom = 840000;  // window index; the view starts at the track's start
+    l.useTrack(30.0, [&](long n) { return n < silentFrom ? sungTone(n, 44100) : 0.0; });
+    l.chooseTool(LineSession::kStart, EditTool::Shift);
+    l.hold(LineSession::kStart + 400, 50, scan::F10);
+    std::vector<Point> points{{610, 400}};
+    for (int k = 1; k <= 20; ++k) points.push_back({610 + 6 * k, 380});
+    const std::int64_t last = l.drawLine(LineSession::kStart + 1000, points, 1000);
+    l.run(last + 30000, [](AppState& app) { app.settings.korrektur = false; });
+    const AppState& app = l.app();
+    ASSERT_EQ(app.view.lengthSamples, 926100);
+    ASSERT_EQ(app.editDraft.exists, 1);
+    EXPECT_EQ(app.editCurve.pointCount, 21);
+    const long drawnEnd = std::lround(std::nearbyint(704 * 926100.0 / 774)) +
+                          static_cast<long>(std::floor(1700.0 * (app.editCurve.lastRatio - 1) + 1700)) + 800;
+    EXPECT_EQ(app.editDraft.lineEnd, drawnEnd);
+    EXPECT_EQ(app.editDraft.endIndex, drawnEnd + 100 + 882 + 331);
+    const OffsetArray<float>& curve = app.editCurve.ratioPerSample;
+    EXPECT_GE(curve.last(), 926100);
+    for (long i = drawnEnd; i <= 926100; i += 7) ASSERT_EQ(curve[i], 1.0f) << i;
 }
 
 }  // namespace
