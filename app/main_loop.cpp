@@ -24,6 +24,7 @@
 #include "engine/draft.h"
 #include "engine/draft_commit.h"
 #include "engine/edit_curve_capture.h"
+#include "engine/detune.h"
 #include "help/context_help.h"
 #include "help/help_pages.h"
 #include "platform/cp437.h"
@@ -473,7 +474,8 @@ bool runIdlePass(AppState& app) {
         return false;
     }
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '9' && app.settings.tool == EditTool::Detune) {
-        // DETUNE with a digit: comes with the editing tools.
+        renderDetune(app, key[0] - '0');
+        fullRedraw(app);
         return false;
     }
     if (held(scan::Home)) {

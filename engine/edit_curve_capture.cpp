@@ -12,6 +12,7 @@
 #include "engine/capture_rules.h"
 #include "engine/curve_smoothing.h"
 #include "engine/render_draft.h"
+#include "engine/tune_target.h"
 #include "platform/cp437.h"
 #include "platform/rounding.h"
 #include "state/app_state.h"
@@ -244,9 +245,12 @@ void captureEditCurve(AppState& app) {
     }
     setCursorShape(app, CursorShape::Wait);
     if (app.settings.tool == EditTool::Tune) {
-        // The choice of the target note belongs here: it rewrites the curve over the line,
-        // extends startIndex to the left and sets lastRatio; cancelled, it leaves exists 0,
-        // redraws and ends the capture.
+        // The traced line becomes the correction onto the clicked note.
+        chooseTuneTarget(app);
+        if (app.editCurve.cancelled) {
+            cancelLine(app);
+            return;
+        }
     }
     setCursorShape(app, CursorShape::Normal);
     finishEditCurve(app, LineSource::Drawn);

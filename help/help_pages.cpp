@@ -8,6 +8,7 @@
 #include "display/redraw_screen.h"
 #include "display/screen_areas.h"
 #include "display/text_decoration.h"
+#include "help/vibrato_page.h"
 #include "platform/cp437.h"
 #include "platform/rounding.h"
 #include "platform/wait.h"
@@ -185,9 +186,7 @@ void showHelpPage(AppState& app) {
         case topic::Welcome: showWelcomePages(app); return;
         case topic::AccompanimentQuestion: showAccompanimentQuestion(app); return;
         case topic::Information: showInformationPage(app); return;
-        case topic::Vibrato:
-            // topic 6: vibratoSettingsPage(app)
-            break;
+        case topic::Vibrato: vibratoSettingsPage(app); return;  // leaves and redraws itself
         default: break;
     }
     leavePage(app, helpPageFor(t));
