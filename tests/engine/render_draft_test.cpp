@@ -11,6 +11,7 @@
 #include "tests/analysis/loaded_track.h"
 #include "tests/audio/wav_test_files.h"
 #include "platform/cp437.h"
+#include "state/program_exit.h"
 #include "tests/session/session_support.h"
 
 namespace melo {
@@ -67,6 +68,13 @@ TEST_F(RenderFlow, EscLaterAbandonsTheRender) {
     EXPECT_EQ(app.editDraft.exists, 0);
     EXPECT_EQ(app.editDraft.lineEnd, 0);
     EXPECT_TRUE(platform.playedFiles().empty());
+}
+
+// The window's close button pressed while the render runs is not swallowed with the other
+// keys the render reads: the program acts on it (outside the main loop it ends at once).
+TEST_F(RenderFlow, TheCloseButtonDuringTheRenderIsActedOn) {
+    platform.schedule(TimelineEvent::type(nowMs() + 100, kCloseKey));
+    EXPECT_THROW(renderDraft(app), ProgramExit);
 }
 
 }  // namespace
