@@ -72,9 +72,21 @@ public:
         plotDraftCurve(app_);
     }
 
+    // Draws the marks not drawn yet in the order they arose: a jump marker over the pixels
+    // before it, the pixels after it (the VIBRATO plot and its base line) over the marker.
     void drawNew(const DraftMarks& marks) {
+        for (; jumpsDrawn_ < marks.jumps.size(); ++jumpsDrawn_) {
+            const DraftJump& jump = marks.jumps[jumpsDrawn_];
+            drawPixelsUpTo(marks, static_cast<std::size_t>(jump.pixelsBefore));
+            drawBox(jump.marker);
+        }
+        drawPixelsUpTo(marks, marks.pixels.size());
+    }
+
+private:
+    void drawPixelsUpTo(const DraftMarks& marks, std::size_t end) {
         Canvas& c = app_.canvas;
-        for (; pixelsDrawn_ < marks.pixels.size(); ++pixelsDrawn_) {
+        for (; pixelsDrawn_ < std::min(end, marks.pixels.size()); ++pixelsDrawn_) {
             const DraftPixel& px = marks.pixels[pixelsDrawn_];
             if (px.xorValue == 0) {
                 c.setPixel(px.x, px.y, px.colour);
@@ -85,10 +97,8 @@ public:
                 if (present >= 0) c.setPixel(px.x, px.y, present ^ px.xorValue);
             }
         }
-        for (; jumpsDrawn_ < marks.jumps.size(); ++jumpsDrawn_) drawBox(marks.jumps[jumpsDrawn_].marker);
     }
 
-private:
     void drawBox(const DraftBox& b) { app_.canvas.fillBox(b.x0, b.y0, b.x1, b.y1, b.colour); }
 
     AppState& app_;

@@ -131,3 +131,33 @@ TEST(RenderRefusal, WaitsForAKeyOrASecondThenThreeSecondsThenWhileSpaceIsHeld) {
 
 }  // namespace
 }  // namespace melo
+
+namespace melo {
+namespace {
+
+// Marks are drawn in the order they arise: the VIBRATO base line is set at every sample, so
+// where a jump marker covered it, the following samples of the column set it again.
+TEST(RenderMarks, TheVibratoBaseLineStaysOverTheJumpMarkers) {
+    HeadlessPlatform platform;
+    AppState app{platform};
+    wavtest::TempFolder folder;
+    prepareLevelLine(app, folder);
+    app.settings.tool = EditTool::Vibrato;
+    app.settings.vibratoStrength = 4;
+    app.settings.lei = false;
+    for (long i = 3000; i <= 60000; ++i) app.editCurve.ratioPerSample[i] = 2.0f;
+    renderDraft(app);
+    ASSERT_EQ(app.editDraft.exists, 1);
+    const auto column = [](long i) { return std::lround(std::nearbyint(26 + 772.0 * static_cast<double>(i) / 68355.0)); };
+    int markerPixels = 0, uncovered = 0;
+    for (long x = column(3000); x < column(60000) - 1; ++x) {
+        const int above = app.canvas.getPixel(static_cast<double>(x), 401);
+        markerPixels += above == 145 || above == 135 || above == 120;
+        uncovered += app.canvas.getPixel(static_cast<double>(x - 1), 400) != 2;
+    }
+    EXPECT_GT(markerPixels, 0) << "the render jumped";
+    EXPECT_EQ(uncovered, 0);
+}
+
+}  // namespace
+}  // namespace melo
