@@ -10,6 +10,7 @@
 
 #include "state/app_state.h"
 #include "audio/media_player.h"
+#include "display/messages.h"
 #include "platform/wait.h"
 
 namespace melo {
@@ -104,7 +105,8 @@ void playPreview(AppState& app) {
 
     const ButtonOrigin button = playButton(preview.source);
     drawPlayButton(canvas, button, 45, 24);
-    drainKeyboard(p);
+    // A close of the window stops the audition and is acted on once the button is at rest.
+    bool closePressed = drainKeyboard(p);
     preview.playCursorX = 0;
 
     PositionLine line(app);
@@ -126,7 +128,10 @@ void playPreview(AppState& app) {
         if (guardPassed && pointer.buttons != 0 && pointer.x >= button.x0 && pointer.x <= button.x0 + 30 &&
             pointer.y >= button.y0 && pointer.y <= button.y0 + 30)
             break;
-        p.readKey();
+        if (closePressed || p.readKey() == kCloseKey) {
+            closePressed = true;
+            break;
+        }
         if ((p.keyHeld(scan::Space) || p.keyHeld(scan::Esc)) && p.clock() > guardEnd) break;
     }
 
@@ -134,6 +139,7 @@ void playPreview(AppState& app) {
     preview.playCursorX = 0;
     mciCommand(app, "aus", kPlayerAlias);
     drawPlayButton(canvas, button, 27, 10);
+    if (closePressed) actOnWindowClose(app);
 }
 
 }  // namespace melo

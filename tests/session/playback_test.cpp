@@ -243,6 +243,16 @@ TEST(Playback, SpaceOrEscHeldStopsPlaybackOnceTheGuardHasPassed) {
     }
 }
 
+TEST(Playback, TheWindowsCloseButtonStopsTheAuditionAndIsActedOn) {
+    // Nothing unsaved: the close ends the program at once instead of being read away as a key.
+    Loop l;
+    l.click(Loop::kStart, 866, 393);
+    l.s.platform.schedule(TimelineEvent::close(Loop::kStart + 1000));
+    l.run(Loop::kStart + 30000);
+    EXPECT_LT(l.s.endUs, (Loop::kStart + 1500) * 1000) << "ended during the 3.9 s audition";
+    EXPECT_EQ(l.s.platform.playedFiles().size(), 1u);
+}
+
 TEST(Playback, SpacePlaysTheVisibleTrackAndCtrlSpaceTheDraftOnlyWhileOneExists) {
     for (const bool draft : {false, true}) {
         SCOPED_TRACE(draft ? "with a draft" : "without a draft");
