@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "audio/save_result.h"
@@ -170,6 +171,26 @@ TEST(Save, SavingOverTheWorkFileLeavesTheTrackInMemory) {
     std::vector<std::uint8_t> expected = t.input;
     wavtest::put16(expected, 44 + 2 * 999, 12345);
     EXPECT_TRUE(bytes == expected);
+}
+
+TEST(Save, ALongestPossibleNameCanBeSaved) {
+    // 255 bytes is the longest name a Linux folder entry takes; the file must still be
+    // written, whatever name the half-written file has meanwhile.
+    wavtest::TempFolder place;
+    WorkTrack track;
+    track.sampleRate = 44100;
+    track.channels = 1;
+    track.sampleCount = 3;
+    track.samples = {0, 1, -2, 3, 0};
+    const std::string name = std::string(251, 'a') + ".WAV";
+    const std::string target = place.file(name);
+    int error = -1;
+    EXPECT_TRUE(writeSavedFile(track, target, error)) << std::strerror(error);
+    EXPECT_EQ(error, 0);
+    std::vector<std::uint8_t> expected = plainHeader(6);
+    for (const std::uint8_t b : {1, 0, 0xFE, 0xFF, 3, 0}) expected.push_back(b);
+    EXPECT_TRUE(wavtest::readBytes(target) == expected);
+    EXPECT_EQ(namesIn(place.file("")), std::vector<std::string>{name});
 }
 
 // A save that fails: the old file as it was, the reason in a message box, nothing left over,
