@@ -74,6 +74,7 @@ std::string slotWriteReason(int err) {
         case WriteFailure::DiscFull: return "Im temporären Ordner ist kein Platz mehr frei."_cp437;
         case WriteFailure::NotAllowed: return "In den temporären Ordner darf nicht geschrieben werden."_cp437;
         case WriteFailure::NoFolder: return "Der temporäre Ordner fehlt."_cp437;
+        case WriteFailure::FolderInTheWay:
         case WriteFailure::Other: break;
     }
     return "Fehler beim Schreiben in den temporären Ordner."_cp437;

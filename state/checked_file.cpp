@@ -21,6 +21,7 @@ WriteFailure classifyWriteError(int err) {
         case EROFS: return WriteFailure::NotAllowed;
         case ENOENT:
         case ENOTDIR: return WriteFailure::NoFolder;
+        case EISDIR: return WriteFailure::FolderInTheWay;  // a folder has the file's name
         default: return WriteFailure::Other;
     }
 }

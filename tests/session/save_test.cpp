@@ -227,6 +227,13 @@ TEST(Save, AMissingFolderIsReported) {
     FailedSave::check("/nonexistent-melodraxium-folder", "Der gewählte Ordner existiert nicht.", false);
 }
 
+TEST(Save, AFolderUnderTheChosenNameIsReported) {
+    wavtest::TempFolder place;
+    const std::string folder = place.file("music");
+    FailedSave::check(folder, "Unter diesem Namen gibt es bereits einen Ordner.", false,
+                      [&] { fs::create_directories(folder + "/old.WAV/inside"); });
+}
+
 TEST(Save, AFullDiscLeavesTheOldFile) {
     wavtest::TempFolder place;
     wavtest::ScopedTmpfs disc(place.file("disc"), wavtest::ScopedTmpfs::Kind::Full, {{"old.wav", {'o', 'l', 'd'}}});
