@@ -65,6 +65,7 @@ void report(AppState& app, const std::string& line1, const std::string& line2, c
     app.messages.line2 = line2;
     app.messages.line3 = line3;
     showMessageBox(app);
+    setCursorShape(app, CursorShape::Normal);  // the box waits for the user, not for the program
     waitMs(app.platform, kReportWaitMs);
     drainKeyboard(app.platform);  // the key that ended the wait must not act as well
 }
