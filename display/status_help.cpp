@@ -96,13 +96,13 @@ bool appendedText(const AppState& app, int t, std::string& a, std::string& b) {
                        "                  (STRG-Leertaste)   Nur bei neuer Bearbeitung.");
         case topic::WorkVolume:
             set("LAUTSTÄRKE   angezeigte Spur.    ", "             lauter = Rechtsklick     leiser = Linksklick");
-            a += shortenedPath(app.workTrack.path, 50, 10, 30);
+            a += shortenedPath(toCp437(app.workTrack.path), 50, 10, 30);
             return true;
         case topic::AccompVolume:
             set("LAUTSTÄRKE  Begleitmusik.  ",
                 "            lauter = Rechtsklick     leiser = Linksklick.  Laden: F3");
             a += app.accompaniment.path.empty() ? std::string("Keine Datei geladen.")
-                                                : shortenedPath(app.accompaniment.path, 50, 10, 30);
+                                                : shortenedPath(toCp437(app.accompaniment.path), 50, 10, 30);
             return true;
         case topic::Navigation:
             return set("Blättern", "          ... auch mit Maus-Scroll, Strg-Scroll, Pos1, Ende, Bild.");

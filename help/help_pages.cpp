@@ -4,6 +4,7 @@
 #include <string>
 
 #include "display/cursor_shape.h"
+#include "display/messages.h"
 #include "display/notice_panel.h"
 #include "display/redraw_screen.h"
 #include "display/screen_areas.h"
@@ -55,11 +56,13 @@ void leavePage(AppState& app, const HelpPage* page, bool firstWaitForRelease = f
         return;
     }
     PointerState closing;
+    // A close of the window drained with the other keys is acted on once the page is gone.
+    bool closeDrained = false;
     for (;;) {
         drawHelpPage(app, *page);
         if (firstWaitForRelease) waitForButtonRelease(app);
         firstWaitForRelease = false;
-        drainKeyboard(p);
+        closeDrained |= drainKeyboard(p);
         bool f1 = p.keyHeld(scan::F1);
         bool byKey = false;
         for (;;) {
@@ -67,7 +70,7 @@ void leavePage(AppState& app, const HelpPage* page, bool firstWaitForRelease = f
             closing = p.pointer();
             const bool f1Now = p.keyHeld(scan::F1);
             // Entries that F1 itself typed (and repeated) while it was held close nothing.
-            if (f1 && !f1Now) drainKeyboard(p);
+            if (f1 && !f1Now) closeDrained |= drainKeyboard(p);
             f1 = f1Now;
             if (closing.buttons != 0) break;
             if (p.keyAvailable()) {
@@ -75,7 +78,7 @@ void leavePage(AppState& app, const HelpPage* page, bool firstWaitForRelease = f
                 break;
             }
         }
-        if (!byKey) drainKeyboard(p);
+        if (!byKey) closeDrained |= drainKeyboard(p);
         p.sleepMs(20);
         if (!p.keyHeld(scan::F1)) break;
     }
@@ -83,6 +86,7 @@ void leavePage(AppState& app, const HelpPage* page, bool firstWaitForRelease = f
     app.input.mouseX = closing.x;
     app.input.mouseY = closing.y;
     app.input.mouseButtons = closing.buttons;
+    if (closeDrained) actOnWindowClose(app);
 }
 
 void showInformationPage(AppState& app) {
@@ -99,7 +103,10 @@ void showInformationPage(AppState& app) {
 void waitForWelcomeKey(AppState& app) {
     Platform& p = app.platform;
     app.canvas.setTextColours(40, app.canvas.textBackground());
-    drainKeyboard(p);
+    if (drainKeyboard(p)) {  // the close button was pressed while the page was drawn
+        p.sleepMs(70);
+        endProgram(app);
+    }
     for (;;) {
         p.sleepMs(15);
         const std::string key = p.readKey();
@@ -125,7 +132,10 @@ void showAccompanimentQuestion(AppState& app) {
     clearNotice(app);
     drawHelpPage(app, kAccompanimentPage);
     while (p.keyHeld(scan::F1)) p.sleepMs(20);
-    drainKeyboard(p);
+    if (drainKeyboard(p)) {  // the close button was pressed while the page was drawn
+        p.sleepMs(70);
+        endProgram(app);
+    }
     app.canvas.setTextColours(40, app.canvas.textBackground());
     for (;;) {
         p.sleepMs(20);
@@ -164,8 +174,8 @@ std::string helpPageLineText(const AppState& app, const HelpPageLine& line) {
     std::string text = toCp437(line.text);
     switch (line.value) {
         case LineValue::MaxUndos: text += std::to_string(app.undo.maxEntries - 1); break;
-        case LineValue::WorkPath: text += shortenedPath(app.workTrack.path, 50, 9, 37); break;
-        case LineValue::AccompPath: text += shortenedPath(app.accompaniment.path, 40, 8, 28); break;
+        case LineValue::WorkPath: text += shortenedPath(toCp437(app.workTrack.path), 50, 9, 37); break;
+        case LineValue::AccompPath: text += shortenedPath(toCp437(app.accompaniment.path), 40, 8, 28); break;
         case LineValue::LeiState: text += app.settings.lei ? "AN." : "AUS."; break;
         case LineValue::None: break;
     }

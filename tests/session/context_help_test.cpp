@@ -93,5 +93,18 @@ TEST(ContextHelp, TheInformationPageStaysAfterTheClickThatOpenedIt) {
     EXPECT_FALSE(l.showsFrame(1, 40, 55, 710));
 }
 
+TEST(ContextHelp, AClosePressedWhileAPageIsUpIsActedOnWhenThePageCloses) {
+    // Nothing unsaved: the close ends the program once the page is gone, long before the
+    // session's own close.
+    Loop l;
+    l.pointerAt(Loop::kStart - 500, 400, 300);  // the note view
+    l.hold(Loop::kStart, 1000, scan::F1);
+    l.s.platform.schedule(TimelineEvent::close(Loop::kStart + 300));  // while F1 holds the page
+    l.s.keyAt(Loop::kStart + 2000, scan::Space);                       // closes the page
+    l.run(Loop::kStart + 20000);
+    EXPECT_LT(l.s.endUs, (Loop::kStart + 5000) * 1000);
+    EXPECT_TRUE(l.s.platform.playedFiles().empty()) << "the program ended before Space could play";
+}
+
 }  // namespace
 }  // namespace melo::session
