@@ -125,7 +125,9 @@ void saveResult(AppState& app) {
         showMessageBox(app);
         setCursorShape(app, CursorShape::Normal);
         waitMs(p, kReportWaitMs);
-        drainKeyboard(p);
+        // The key that ended the wait must not act as well; a close of the window still
+        // does, and with the changes unsaved it asks first.
+        drainKeyboardActingOnClose(app);
         return;
     }
     const double closedAt = p.clock();

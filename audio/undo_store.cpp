@@ -67,7 +67,8 @@ void report(AppState& app, const std::string& line1, const std::string& line2, c
     showMessageBox(app);
     setCursorShape(app, CursorShape::Normal);  // the box waits for the user, not for the program
     waitMs(app.platform, kReportWaitMs);
-    drainKeyboard(app.platform);  // the key that ended the wait must not act as well
+    // The key that ended the wait must not act as well; a close of the window still does.
+    drainKeyboardActingOnClose(app);
 }
 
 std::string slotWriteReason(int err) {

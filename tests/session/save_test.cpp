@@ -234,6 +234,19 @@ TEST(Save, AFolderUnderTheChosenNameIsReported) {
                       [&] { fs::create_directories(folder + "/old.WAV/inside"); });
 }
 
+TEST(Save, ClosingTheWindowDuringTheFailureMessageAsksTheExitQuestion) {
+    SaveSession t("/nonexistent-melodraxium-folder/old");
+    t.s.platform.schedule(TimelineEvent::close(kSaveAt + 3000));  // while the failure box waits
+    t.s.snapshotAt(kSaveAt + 3500);
+    t.typeAt(kSaveAt + 4000, "x");
+    t.run(kSaveAt + 60000);
+    ASSERT_EQ(t.s.snapshots.size(), 1u);
+    EXPECT_TRUE(showsMessageBox(t.s.snapshots[0], "Programm beenden? Wollen Sie die Datei nicht speichern (SAVE) ?",
+                                "", "ESC = weiter im Programm       BELIEBIGE TASTE = Ende"));
+    EXPECT_EQ(t.s.exitCode, 0);
+    EXPECT_LT(t.s.endUs, (kSaveAt + 5000) * 1000);  // ended by the answer, not by the later close
+}
+
 TEST(Save, AFullDiscLeavesTheOldFile) {
     wavtest::TempFolder place;
     wavtest::ScopedTmpfs disc(place.file("disc"), wavtest::ScopedTmpfs::Kind::Full, {{"old.wav", {'o', 'l', 'd'}}});
