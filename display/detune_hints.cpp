@@ -5,6 +5,7 @@
 
 #include "state/app_state.h"
 #include "platform/cp437.h"
+#include "platform/wait.h"
 
 namespace melo {
 namespace {
@@ -33,8 +34,9 @@ void drawDetuneHints(AppState& app) {
         hintLine(c, 120, 100, "DETUNE Tipp: Hole dieselbe WAV-Datei als Begleitstimme (F3) und"_cp437);
         hintLine(c, 120, 116,
                  "             stelle linken Lauststärkeregler leiser, den rechten laut."_cp437);
-        // Let the first hint show on its own for a moment before the others follow.
-        app.platform.sleepMs(100);
+        // Let the first hint show on its own for a moment before the others follow; a key
+        // typed meanwhile ends the pause, as with every wait of this length.
+        waitMs(app.platform, 100);
     }
     dither(c, 95, 740, 550, 575, 3);
     hintLine(c, 120, 560, "DETUNE:   Tasten 1-9. KORREKTUR ist vorübergehend ausgeschaltet."_cp437);

@@ -14,9 +14,9 @@ namespace melo {
 int detuneAmountForKey(int digit);
 
 // Point k (1 to 6) of the random line, from three uniform numbers in [0, 1) drawn in this
-// order: its distance from row 420 is 0.4 to 1.0 times `amount` rows, above the row when
-// u2 >= 0.5 and below it otherwise; its x is round((25 u3 + 60) k + 60), so it lies between
-// 60 k + 60 and 85 k + 60.
+// order: its distance from row 420 is 0.4 to 1.0 times `amount` rows, below that row on the
+// screen (a lower pitch) when u2 >= 0.5 and above it otherwise; its x is
+// round((25 u3 + 60) k + 60), so it lies between 60 k + 60 and 85 k + 60.
 struct DetunePoint {
     int x = 0, y = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/render_draft.h"
 
 #include <algorithm>
+#include <string>
 
 #include "audio/preview_file.h"
 #include "audio/preview_playback.h"
@@ -29,7 +30,8 @@ constexpr long kCallsPerClockLook = 16;  // progress calls come every 30 samples
 // Draws the marks of the pass as they come and watches for Esc.
 class RenderScreen : public DraftRenderObserver {
 public:
-    RenderScreen(AppState& app, double startTime) : app_(app), startTime_(startTime) {}
+    RenderScreen(AppState& app, double startTime, bool& closeRead)
+        : app_(app), startTime_(startTime), closeRead_(closeRead) {}
 
     bool progress(long i, const DraftMarks& marks) override {
         (void)i;
@@ -45,7 +47,11 @@ public:
         // Every key typed meanwhile is read; an Esc counts only once the render has run a while,
         // so the key that ended an earlier wait cannot stop it.
         bool esc = false;
-        while (p.keyAvailable()) esc = p.readKey() == "\x1b" || esc;
+        while (p.keyAvailable()) {
+            const std::string key = p.readKey();
+            esc = esc || key == "\x1b";
+            closeRead_ = closeRead_ || key == kCloseKey;
+        }
         return esc && now - startTime_ > kEscGraceSeconds;
     }
 
@@ -66,9 +72,21 @@ public:
         plotDraftCurve(app_);
     }
 
+    // Draws the marks not drawn yet in the order they arose: a jump marker over the pixels
+    // before it, the pixels after it (the VIBRATO plot and its base line) over the marker.
     void drawNew(const DraftMarks& marks) {
+        for (; jumpsDrawn_ < marks.jumps.size(); ++jumpsDrawn_) {
+            const DraftJump& jump = marks.jumps[jumpsDrawn_];
+            drawPixelsUpTo(marks, static_cast<std::size_t>(jump.pixelsBefore));
+            drawBox(jump.marker);
+        }
+        drawPixelsUpTo(marks, marks.pixels.size());
+    }
+
+private:
+    void drawPixelsUpTo(const DraftMarks& marks, std::size_t end) {
         Canvas& c = app_.canvas;
-        for (; pixelsDrawn_ < marks.pixels.size(); ++pixelsDrawn_) {
+        for (; pixelsDrawn_ < std::min(end, marks.pixels.size()); ++pixelsDrawn_) {
             const DraftPixel& px = marks.pixels[pixelsDrawn_];
             if (px.xorValue == 0) {
                 c.setPixel(px.x, px.y, px.colour);
@@ -79,14 +97,13 @@ public:
                 if (present >= 0) c.setPixel(px.x, px.y, present ^ px.xorValue);
             }
         }
-        for (; jumpsDrawn_ < marks.jumps.size(); ++jumpsDrawn_) drawBox(marks.jumps[jumpsDrawn_].marker);
     }
 
-private:
     void drawBox(const DraftBox& b) { app_.canvas.fillBox(b.x0, b.y0, b.x1, b.y1, b.colour); }
 
     AppState& app_;
     double startTime_;
+    bool& closeRead_;  // the window's close button was among the keys read
     double lastLook_ = -1e9;
     long calls_ = 0;
     std::size_t pixelsDrawn_ = 0, jumpsDrawn_ = 0, barsDrawn_ = 0, quietDrawn_ = 0;
@@ -112,7 +129,7 @@ DraftRenderSettings renderSettings(AppState& app, float randomPhase) {
     return r;
 }
 
-void refuseAtRightEdge(AppState& app) {
+void refuseAtRightEdge(AppState& app, bool& closeRead) {
     Platform& p = app.platform;
     app.messages.line1 = "LEIDER NICHT MACHBAR."_cp437;
     app.messages.line2 = "Die Zeitverschiebung überschreitet den rechten Bildrand."_cp437;
@@ -120,17 +137,20 @@ void refuseAtRightEdge(AppState& app) {
     showMessageBox(app);
     const double until = p.clock() + 1.0;
     while (p.clock() < until) {
-        if (!p.readKey().empty()) break;
+        const std::string key = p.readKey();
+        closeRead = closeRead || key == kCloseKey;
+        if (!key.empty()) break;
         p.sleepMs(20);
     }
     waitMs(p, 3000);
     while (p.keyHeld(scan::Space)) p.sleepMs(10);
 }
 
-// Step 12 of every ending.
-void endRender(AppState& app) {
+// Step 12 of every ending. The keys typed meanwhile are dropped, but a press of the window's
+// close button is acted on, as it would be had the render not read it.
+void endRender(AppState& app, bool closeRead) {
     showBusyIndicator(app, false);
-    drainKeyboard(app.platform);
+    if (drainKeyboard(app.platform) || closeRead) actOnWindowClose(app);
 }
 
 void dropAndRedraw(AppState& app) {
@@ -171,7 +191,8 @@ void renderDraft(AppState& app) {
     }
     fillSourceWindow(app);
 
-    RenderScreen screen(app, startTime);
+    bool closeRead = false;
+    RenderScreen screen(app, startTime, closeRead);
     const DraftRenderResult r = renderDraftPass(
         IndexedSpan<float>(app.editCurve.ratioPerSample), IndexedSpan<const std::int16_t>(app.windows.sourceWindow),
         IndexedSpan<std::int16_t>(app.windows.draftWindow), d.startIndex, d.endIndex, renderSettings(app, randomPhase),
@@ -182,10 +203,10 @@ void renderDraft(AppState& app) {
     d.timeOffset = r.timeOffset;
     screen.drawNew(r.marks);
 
-    if (r.outcome == DraftOutcome::Refused) refuseAtRightEdge(app);
+    if (r.outcome == DraftOutcome::Refused) refuseAtRightEdge(app, closeRead);
     if (r.outcome != DraftOutcome::Rendered) {
         dropAndRedraw(app);
-        endRender(app);
+        endRender(app, closeRead);
         return;
     }
     app.preview.source = 2;
@@ -195,7 +216,7 @@ void renderDraft(AppState& app) {
     playPreview(app);
     d.exists = 1;
     drawButton(app, Button::Speichern);
-    endRender(app);
+    endRender(app, closeRead);
 }
 
 }  // namespace melo

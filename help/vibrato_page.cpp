@@ -90,15 +90,16 @@ bool runSettingsLoop(AppState& app) {
     Canvas& c = app.canvas;
     for (;;) {
         const double next = p.clock() + kRateStepSeconds;
-        const int direction = p.keyHeld(scan::Left) ? -1 : p.keyHeld(scan::Right) ? 1 : 0;
-        s.vibratoRate = stepVibratoRate(s.vibratoRate, direction);
+        s.vibratoRate = stepVibratoRate(s.vibratoRate, p.keyHeld(scan::Left), p.keyHeld(scan::Right));
         c.setTextColours(s.vibratoRate > 20 ? 4 : 1, kPageColour);
         printInLine(app, kRateLine, kRateGap, vibratoRateText(s.vibratoRate));
 
+        // Down first, then up: with both held each pass steps down and back up again.
         if (p.keyHeld(scan::Down) && s.vibratoStrength > 1) {
             --s.vibratoStrength;
             sleepUntil(p, p.clock() + kStrengthStepSeconds, 10);
-        } else if (p.keyHeld(scan::Up) && s.vibratoStrength < 4) {
+        }
+        if (p.keyHeld(scan::Up) && s.vibratoStrength < 4) {
             ++s.vibratoStrength;
             sleepUntil(p, p.clock() + kStrengthStepSeconds, 10);
         }
@@ -116,35 +117,52 @@ bool runSettingsLoop(AppState& app) {
 
 }  // namespace
 
-float stepVibratoRate(float rate, int direction) {
-    float v = rate;
-    if (direction < 0 && v > 1.6f) {
-        v -= 0.5f;
-        if (v > 10) v -= 0.5f;
-        if (v > 20) v -= 1;
-        if (v > 30) v -= 2;
-        if (v > 45) {
-            v -= 4;
-            v = 10 * std::floor(v / 10 - 0.5f);
-        }
-        if (v > 95) {
-            v += 8;
-            v = 20 * std::floor(v / 20 - 0.5f);
-        }
-    } else if (direction > 0 && v < 197.7f) {
-        v += 0.5f;
-        if (v > 10) v += 0.5f;
-        if (v > 20) v += 1;
-        if (v > 30) v += 2;
-        if (v > 45) {
-            v += 4;
-            v = 10 * std::floor(v / 10 + 0.5f);
-        }
-        if (v > 95) {
-            v += 8;
-            v = 20 * std::floor(v / 20 + 0.5f);
-        }
+namespace {
+
+// The left arrow's step, before the value is held to a multiple of 0.5.
+float rateDown(float v) {
+    if (v <= 1.6f) return v;
+    v -= 0.5f;
+    if (v > 10) v -= 0.5f;
+    if (v > 20) v -= 1;
+    if (v > 30) v -= 2;
+    if (v > 45) {
+        v -= 4;
+        v = 10 * std::floor(v / 10 - 0.5f);
     }
+    if (v > 95) {
+        v += 8;
+        v = 20 * std::floor(v / 20 - 0.5f);
+    }
+    return v;
+}
+
+// The right arrow's step, before the value is held to a multiple of 0.5.
+float rateUp(float v) {
+    if (v >= 197.7f) return v;
+    v += 0.5f;
+    if (v > 10) v += 0.5f;
+    if (v > 20) v += 1;
+    if (v > 30) v += 2;
+    if (v > 45) {
+        v += 4;
+        v = 10 * std::floor(v / 10 + 0.5f);
+    }
+    if (v > 95) {
+        v += 8;
+        v = 20 * std::floor(v / 20 + 0.5f);
+    }
+    return v;
+}
+
+}  // namespace
+
+float stepVibratoRate(float rate, int direction) { return stepVibratoRate(rate, direction < 0, direction > 0); }
+
+float stepVibratoRate(float rate, bool leftHeld, bool rightHeld) {
+    float v = rate;
+    if (leftHeld) v = rateDown(v);
+    if (rightHeld) v = rateUp(v);
     return std::floor(2 * v) / 2;
 }
 

@@ -13,6 +13,10 @@ struct AppState;
 // stop at 1.5 and 200 Hz. The result is always a multiple of 0.5.
 float stepVibratoRate(float rate, int direction);
 
+// One pass with the arrow keys as held: the left arrow's step comes first, then the right
+// arrow's step from the value just computed, so holding both can still move the rate.
+float stepVibratoRate(float rate, bool leftHeld, bool rightHeld);
+
 // The rate as the page prints it: "###.#" below 10 Hz, "#####" from 10 Hz on (five cells).
 std::string vibratoRateText(float rate);
 

@@ -155,6 +155,23 @@ TEST(DetuneHints, VolumeHintNeedsAnAccompanimentAndAWorkTrackOverOneAndAHalfTime
     }
 }
 
+TEST(DetuneHints, TheFirstHintWaitsATenthOfASecondUnlessAKeyIsWaiting) {
+    struct Case { bool key; bool waitsTheWholeTime; };
+    for (const Case& k : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(k.key);
+        Screen s;
+        s.app.accompaniment.path = "/SONGS/BAND.WAV";
+        if (k.key) s.platform.schedule(TimelineEvent::type(0, "5"));
+        drawDetuneHints(s.app);
+        if (k.waitsTheWholeTime) {
+            EXPECT_GE(s.platform.elapsedUs(), 100'000);
+        } else {
+            EXPECT_LT(s.platform.elapsedUs(), 50'000);
+            EXPECT_EQ(s.platform.readKey(), "5");  // the key stays for the caller
+        }
+    }
+}
+
 TEST(BusyIndicator, SquareDarkensTowardsItsCentreAndClearsToTheNoticeColour) {
     HeadlessPlatform platform;
     AppState app(platform);

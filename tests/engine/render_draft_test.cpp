@@ -10,6 +10,9 @@
 #include "platform/headless/headless_platform.h"
 #include "tests/analysis/loaded_track.h"
 #include "tests/audio/wav_test_files.h"
+#include "platform/cp437.h"
+#include "state/program_exit.h"
+#include "tests/session/session_support.h"
 
 namespace melo {
 namespace {
@@ -23,24 +26,26 @@ struct SlowClockPlatform : HeadlessPlatform {
     }
 };
 
+// A sine track in the F5 window (68355 samples) and a level line over most of it.
+void prepareLevelLine(AppState& app, const wavtest::TempFolder& folder) {
+    test::loadTrack(app, 44100, 10 * 44100, [](long k) {
+        return static_cast<int>(std::lround(6000.0 * std::sin(2 * M_PI * 220.0 * static_cast<double>(k) / 44100.0)));
+    });
+    app.startTime = -100.0;
+    app.preview.path = folder.file("MELODRAXIUM_REHEARSAL.wav");
+    app.settings.tool = EditTool::Shift;
+    app.canvas.setTextColours(0, 31);
+    app.canvas.clearScreen();
+    app.editCurve.firstY = 400;
+    app.editDraft = {.exists = 1, .startIndex = 3000, .endIndex = 60000, .lineEnd = 0, .timeOffset = 0};
+}
+
 struct RenderFlow : ::testing::Test {
     SlowClockPlatform platform;
     AppState app{platform};
     wavtest::TempFolder folder;
 
-    void SetUp() override {
-        test::loadTrack(app, 44100, 10 * 44100, [](long k) {
-            return static_cast<int>(std::lround(6000.0 * std::sin(2 * M_PI * 220.0 * static_cast<double>(k) / 44100.0)));
-        });
-        app.startTime = -100.0;
-        app.preview.path = folder.file("MELODRAXIUM_REHEARSAL.wav");
-        app.settings.tool = EditTool::Shift;
-        app.canvas.setTextColours(0, 31);
-        app.canvas.clearScreen();
-        // A level line over most of the F5 window (68355 samples): the curve stays 1.0.
-        app.editCurve.firstY = 400;
-        app.editDraft = {.exists = 1, .startIndex = 3000, .endIndex = 60000, .lineEnd = 0, .timeOffset = 0};
-    }
+    void SetUp() override { prepareLevelLine(app, folder); }
     std::int64_t nowMs() const { return platform.elapsedUs() / 1000; }
 };
 
@@ -63,6 +68,95 @@ TEST_F(RenderFlow, EscLaterAbandonsTheRender) {
     EXPECT_EQ(app.editDraft.exists, 0);
     EXPECT_EQ(app.editDraft.lineEnd, 0);
     EXPECT_TRUE(platform.playedFiles().empty());
+}
+
+// The window's close button pressed while the render runs is not swallowed with the other
+// keys the render reads: the program acts on it (outside the main loop it ends at once).
+TEST_F(RenderFlow, TheCloseButtonDuringTheRenderIsActedOn) {
+    platform.schedule(TimelineEvent::type(nowMs() + 100, kCloseKey));
+    EXPECT_THROW(renderDraft(app), ProgramExit);
+}
+
+}  // namespace
+}  // namespace melo
+
+namespace melo {
+namespace {
+
+using namespace literals;
+
+// The refused render's waits: a key or 1 s, then 3 s that a key cuts short, then as long as
+// Space is held. Read twice as fast without correction, the stretch runs past the right edge.
+TEST(RenderRefusal, WaitsForAKeyOrASecondThenThreeSecondsThenWhileSpaceIsHeld) {
+    struct Case {
+        const char* name;
+        std::vector<TimelineEvent> events;  // times relative to the render's start
+        std::int64_t fromMs, toMs;          // how long the render takes
+    };
+    const std::vector<Case> cases{
+        {"no key", {}, 4000, 4100},
+        {"a key after 0.5 s", {TimelineEvent::type(500, "a")}, 3500, 3600},
+        {"a second key after 2 s", {TimelineEvent::type(500, "a"), TimelineEvent::type(2000, "b")}, 2000, 2100},
+        {"Space held for 6 s", {TimelineEvent::keyDown(0, scan::Space), TimelineEvent::keyUp(6000, scan::Space)}, 6000, 6100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessPlatform platform;
+        AppState app{platform};
+        wavtest::TempFolder folder;
+        prepareLevelLine(app, folder);
+        app.settings.korrektur = false;
+        for (long i = 3000; i <= 60000; ++i) app.editCurve.ratioPerSample[i] = 2.0f;
+        const std::int64_t start = platform.elapsedUs() / 1000;
+        for (TimelineEvent e : c.events) {
+            e.atMs += start;
+            platform.schedule(e);
+        }
+        bool boxShown = false;
+        platform.setSnapshotHandler([&](const std::string&, const ShownFrame& frame) {
+            boxShown = session::showsMessageBox(frame, "LEIDER NICHT MACHBAR."_cp437,
+                                                "Die Zeitverschiebung überschreitet den rechten Bildrand."_cp437,
+                                                "Eventuell zoomen oder den Bereich schieben (Maus-Scrollrad)."_cp437);
+        });
+        platform.schedule(TimelineEvent::snapshot(start + 1900, "box"));
+        renderDraft(app);
+        const std::int64_t took = platform.elapsedUs() / 1000 - start;
+        EXPECT_GE(took, c.fromMs);
+        EXPECT_LE(took, c.toMs);
+        EXPECT_TRUE(boxShown);
+        EXPECT_EQ(app.editDraft.exists, 0);
+        EXPECT_TRUE(platform.playedFiles().empty());
+    }
+}
+
+}  // namespace
+}  // namespace melo
+
+namespace melo {
+namespace {
+
+// Marks are drawn in the order they arise: the VIBRATO base line is set at every sample, so
+// where a jump marker covered it, the following samples of the column set it again.
+TEST(RenderMarks, TheVibratoBaseLineStaysOverTheJumpMarkers) {
+    HeadlessPlatform platform;
+    AppState app{platform};
+    wavtest::TempFolder folder;
+    prepareLevelLine(app, folder);
+    app.settings.tool = EditTool::Vibrato;
+    app.settings.vibratoStrength = 4;
+    app.settings.lei = false;
+    for (long i = 3000; i <= 60000; ++i) app.editCurve.ratioPerSample[i] = 2.0f;
+    renderDraft(app);
+    ASSERT_EQ(app.editDraft.exists, 1);
+    const auto column = [](long i) { return std::lround(std::nearbyint(26 + 772.0 * static_cast<double>(i) / 68355.0)); };
+    int markerPixels = 0, uncovered = 0;
+    for (long x = column(3000); x < column(60000) - 1; ++x) {
+        const int above = app.canvas.getPixel(static_cast<double>(x), 401);
+        markerPixels += above == 145 || above == 135 || above == 120;
+        uncovered += app.canvas.getPixel(static_cast<double>(x - 1), 400) != 2;
+    }
+    EXPECT_GT(markerPixels, 0) << "the render jumped";
+    EXPECT_EQ(uncovered, 0);
 }
 
 }  // namespace

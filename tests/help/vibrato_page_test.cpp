@@ -39,6 +39,17 @@ TEST(VibratoRate, WithoutAnArrowTheRateIsHeldToHalfHertz) {
     EXPECT_EQ(stepVibratoRate(6.3f, 0), 6.0f);
 }
 
+TEST(VibratoRate, BothArrowsHeldStepDownAndThenUp) {
+    struct Case { float from, want; };
+    // 1.5 cannot go down but goes up; 200 goes down to 160 and from there up to 180; 50 goes
+    // down to 30 and from there up to 34.
+    for (const Case& k : {Case{1.5f, 2.0f}, Case{5.0f, 5.0f}, Case{200.0f, 180.0f}, Case{50.0f, 34.0f}})
+        EXPECT_EQ(stepVibratoRate(k.from, true, true), k.want) << k.from;
+    EXPECT_EQ(stepVibratoRate(5.0f, true, false), 4.5f);
+    EXPECT_EQ(stepVibratoRate(5.0f, false, true), 5.5f);
+    EXPECT_EQ(stepVibratoRate(6.3f, false, false), 6.0f);
+}
+
 TEST(VibratoRate, PicturesBelowAndFromTenHertz) {
     EXPECT_EQ(vibratoRateText(1.5f), "  1.5");
     EXPECT_EQ(vibratoRateText(9.5f), "  9.5");
@@ -143,6 +154,23 @@ TEST(VibratoPageSession, HeldArrowStepsTheRateAboutEveryTwelveHundredthsOfASecon
     s.tap(VibratoPage::kOpen + 2500, scan::Esc);
     s.run(VibratoPage::kOpen + 3500);
     EXPECT_EQ(s.app().settings.vibratoStrength, 3);  // from 1: steps at 0 and 0.25 s
+}
+
+TEST(VibratoPageSession, OppositeArrowsHeldTogetherStepDownAndUpInEachPass) {
+    VibratoPage v;
+    for (int code : {scan::Left, scan::Right, scan::Down}) v.hold(VibratoPage::kOpen + 600, 700, code);
+    // Up outlasts Down by more than one strength wait, so the last step down is followed by
+    // its step up.
+    v.hold(VibratoPage::kOpen + 600, 1000, scan::Up);
+    v.tap(VibratoPage::kOpen + 2000, scan::Esc);
+    v.run(VibratoPage::kOpen + 3000, [](AppState& app) {
+        app.settings.vibratoRate = 1.5f;
+        app.settings.vibratoStrength = 4;
+    });
+    // Each pass: 1.5 Hz cannot go down and goes up to 2, 2 goes down to 1.5 and up to 2 again;
+    // strength 4 goes down to 3 and back up to 4.
+    EXPECT_EQ(v.app().settings.vibratoRate, 2.0f);
+    EXPECT_EQ(v.app().settings.vibratoStrength, 4);
 }
 
 TEST(VibratoPageSession, LeftByAButtonEscSpaceOrEnterButNotByOtherKeys) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "tests/session/line_session.h"
 
@@ -41,6 +43,32 @@ TEST(DraftLoop, TolToggledTwiceRendersAndAuditionsTwiceFromTheDrawnEnd) {
     // The three auditions are the same draft.
     EXPECT_EQ(l.playedValues(1), l.playedValues(0));
     EXPECT_EQ(l.playedValues(2), l.playedValues(0));
+}
+
+TEST(DraftLoop, KorrekturBasAndFlaRenderTheDraftAgainAndLeiDropsIt) {
+    struct Case {
+        const char* name;
+        int x, y;
+        std::size_t auditions;
+        std::int16_t exists;
+        std::function<bool(const Settings&)> toggled;
+    };
+    const std::vector<Case> cases{
+        {"KORREKTUR", 890, 284, 2, 1, [](const Settings& s) { return !s.korrektur; }},
+        {"BAS", 915, 307, 2, 1, [](const Settings& s) { return s.bas; }},
+        {"FLA", 915, 332, 2, 1, [](const Settings& s) { return s.flatLimit == 380; }},
+        {"LEI", 866, 332, 1, 0, [](const Settings& s) { return !s.lei; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineSession l;
+        const std::int64_t last = drawRaisedLine(l);
+        l.click(last + 6000, c.x, c.y);
+        l.run(last + 12000);
+        EXPECT_TRUE(c.toggled(l.app().settings));
+        EXPECT_EQ(l.s.platform.playedFiles().size(), c.auditions);
+        EXPECT_EQ(l.app().editDraft.exists, c.exists);
+    }
 }
 
 TEST(DraftLoop, TheWheelScrollsAwayADraftOnlyPastFourNotches) {

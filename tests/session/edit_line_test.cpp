@@ -185,6 +185,58 @@ TEST(EditLine, ReleasingShiftAfterTheFirstClickCancels) {
     EXPECT_TRUE(l.s.platform.playedFiles().empty());
 }
 
+// Shift released while a click is still held: that click is not recorded. Before the second
+// point is recorded this cancels the line; later the line ends at the last recorded point.
+TEST(EditLine, ShiftReleasedDuringAClickCancelsOrEndsTheLine) {
+    struct Case {
+        const char* name;
+        std::vector<Point> points;
+        std::int16_t pointCount, exists, cancelled;
+    };
+    const std::vector<Case> cases{
+        {"first click", {{200, 400}}, 0, 0, 1},
+        {"second click", {{200, 400}, {300, 380}}, 1, 0, 1},
+        {"third click", {{200, 400}, {300, 380}, {400, 380}}, 2, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineSession l;
+        l.chooseTool(LineSession::kStart, EditTool::Shift);
+        l.drawLine(LineSession::kStart + 500, c.points, 30);  // the button is held for 60 ms
+        l.run(LineSession::kStart + 8000);
+        const AppState& app = l.app();
+        EXPECT_EQ(app.editCurve.pointCount, c.pointCount);
+        EXPECT_EQ(app.editDraft.exists, c.exists);
+        EXPECT_EQ(app.editCurve.cancelled, c.cancelled);
+        EXPECT_EQ(l.s.platform.playedFiles().size(), static_cast<std::size_t>(c.exists));
+        if (c.exists == 0) continue;
+        const long end = indexAt(300) + tailLength(app.editCurve.lastRatio) + 800;
+        EXPECT_EQ(app.editDraft.endIndex, end) << "the line ends at the second point";
+    }
+}
+
+// The pointer leaving the window while a point is waited for or held ends the line without
+// a draft, even with two points recorded.
+TEST(EditLine, ThePointerLeavingTheWindowEndsTheLineWithoutADraft) {
+    for (const bool holding : {false, true}) {
+        SCOPED_TRACE(holding ? "holding the third click" : "waiting for the third click");
+        LineSession l;
+        l.chooseTool(LineSession::kStart, EditTool::Shift);
+        const std::int64_t last = l.drawLine(LineSession::kStart + 500, {{200, 400}, {300, 380}}, 2000);
+        HeadlessPlatform& p = l.s.platform;
+        if (holding) {
+            l.click(last + 300, 400, 380, kLeftButton, 200);
+            p.schedule(TimelineEvent::pointerMove(last + 400, -1, -1));
+        } else {
+            l.click(last + 300, -1, -1);
+        }
+        l.run(last + 8000);
+        EXPECT_EQ(l.app().editCurve.pointCount, 2);
+        EXPECT_EQ(l.app().editDraft.exists, 0);
+        EXPECT_TRUE(p.playedFiles().empty());
+    }
+}
+
 // Whether the top strip shows the two notice lines (in either phase of the flashing).
 bool showsNotice(const ShownFrame& frame, const std::string& line1, const std::string& line2) {
     for (const int shadow : {12, 150}) {
