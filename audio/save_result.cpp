@@ -94,6 +94,7 @@ std::string saveFailureReason(int err) {
         case WriteFailure::DiscFull: return "Auf dem Datenträger ist kein Platz mehr frei."_cp437;
         case WriteFailure::NotAllowed: return "In diesen Ordner darf nicht geschrieben werden."_cp437;
         case WriteFailure::NoFolder: return "Der gewählte Ordner existiert nicht."_cp437;
+        case WriteFailure::FolderInTheWay: return "Unter diesem Namen gibt es bereits einen Ordner."_cp437;
         case WriteFailure::Other: break;
     }
     return "Fehler beim Schreiben auf den Datenträger."_cp437;
@@ -124,7 +125,9 @@ void saveResult(AppState& app) {
         showMessageBox(app);
         setCursorShape(app, CursorShape::Normal);
         waitMs(p, kReportWaitMs);
-        drainKeyboard(p);
+        // The key that ended the wait must not act as well; a close of the window still
+        // does, and with the changes unsaved it asks first.
+        drainKeyboardActingOnClose(app);
         return;
     }
     const double closedAt = p.clock();

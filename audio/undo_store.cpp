@@ -65,8 +65,10 @@ void report(AppState& app, const std::string& line1, const std::string& line2, c
     app.messages.line2 = line2;
     app.messages.line3 = line3;
     showMessageBox(app);
+    setCursorShape(app, CursorShape::Normal);  // the box waits for the user, not for the program
     waitMs(app.platform, kReportWaitMs);
-    drainKeyboard(app.platform);  // the key that ended the wait must not act as well
+    // The key that ended the wait must not act as well; a close of the window still does.
+    drainKeyboardActingOnClose(app);
 }
 
 std::string slotWriteReason(int err) {
@@ -74,6 +76,7 @@ std::string slotWriteReason(int err) {
         case WriteFailure::DiscFull: return "Im temporären Ordner ist kein Platz mehr frei."_cp437;
         case WriteFailure::NotAllowed: return "In den temporären Ordner darf nicht geschrieben werden."_cp437;
         case WriteFailure::NoFolder: return "Der temporäre Ordner fehlt."_cp437;
+        case WriteFailure::FolderInTheWay:
         case WriteFailure::Other: break;
     }
     return "Fehler beim Schreiben in den temporären Ordner."_cp437;

@@ -21,6 +21,7 @@ WriteFailure classifyWriteError(int err) {
         case EROFS: return WriteFailure::NotAllowed;
         case ENOENT:
         case ENOTDIR: return WriteFailure::NoFolder;
+        case EISDIR: return WriteFailure::FolderInTheWay;  // a folder has the file's name
         default: return WriteFailure::Other;
     }
 }
@@ -138,8 +139,11 @@ mode_t currentUmask() {
 }  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
-    // A hidden name in the same folder, so that the rename stays on one file system.
-    std::string pattern = folderPart(target) + "/." + namePart(target) + "-XXXXXX";
+    // A hidden name in the same folder, so that the rename stays on one file system. Only the
+    // start of a long name is used: the target's own name may already be as long as a folder
+    // entry can be.
+    constexpr std::size_t kNameStart = 200;
+    std::string pattern = folderPart(target) + "/." + namePart(target).substr(0, kNameStart) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -13,7 +13,7 @@
 namespace melo {
 
 // What a failed write means for the user.
-enum class WriteFailure { DiscFull, NotAllowed, NoFolder, Other };
+enum class WriteFailure { DiscFull, NotAllowed, NoFolder, FolderInTheWay, Other };
 WriteFailure classifyWriteError(int err);
 
 class CheckedFile {

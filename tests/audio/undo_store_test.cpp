@@ -75,11 +75,21 @@ protected:
         return tone::measuredHz({app.workTrack.samples.data() + first, static_cast<std::size_t>(last - first + 1)}, kRate);
     }
     bool slotExists(int slot) const { return fs::exists(undoFilePath(app, slot)); }
+    // Past the start-up grace period, with the pointer over the window.
+    void pointerShapesTakeEffect() {
+        app.startTime = platform.clock() - 10.0;
+        platform.schedule(TimelineEvent::pointerMove(platform.elapsedUs() / 1000 + 1, 400, 300));
+        platform.sleepMs(2);
+    }
 
     // The frame shown `ms` from now (inside the wait of a message box).
     std::vector<ShownFrame> shown;
+    std::vector<SystemCursor> pointersShown;  // the pointer at each of those frames
     void snapshotIn(std::int64_t ms) {
-        platform.setSnapshotHandler([this](const std::string&, const ShownFrame& f) { shown.push_back(f); });
+        platform.setSnapshotHandler([this](const std::string&, const ShownFrame& f) {
+            shown.push_back(f);
+            pointersShown.push_back(platform.cursor());
+        });
         platform.schedule(TimelineEvent::snapshot(platform.elapsedUs() / 1000 + ms, "box"));
     }
 };
@@ -228,6 +238,7 @@ TEST_F(UndoStoreTest, SlotNamesCarryTheSuffixOfASecondCopy) {
 class RefusedCommit : public UndoStoreTest {
 protected:
     void expectRefused(const Tracks& before, const std::string& reason) {
+        pointerShapesTakeEffect();
         snapshotIn(3000);
         commit(5000, 5999, 330);
         EXPECT_EQ(app.editDraft.exists, 1);
@@ -241,6 +252,9 @@ protected:
         EXPECT_TRUE(session::showsMessageBox(
             shown[0], "SPEICHERN nicht möglich: die UNDO-Datei kann nicht geschrieben werden."_cp437,
             toCp437(reason), "Die Bearbeitung bleibt erhalten und kann erneut gespeichert werden."_cp437));
+        // The box waits for the user: the program is not busy.
+        EXPECT_EQ(pointersShown[0], SystemCursor::Arrow);
+        EXPECT_EQ(platform.cursor(), SystemCursor::Arrow);
     }
 };
 
@@ -297,6 +311,8 @@ TEST_F(UndoStoreTest, ASlotThatCannotBeReadRestoresNothingAndStays) {
         else
             fs::resize_file(path, 4 * 1000 - 2);
         shown.clear();
+        pointersShown.clear();
+        pointerShapesTakeEffect();
         snapshotIn(3000);
         undoLast(app);
         EXPECT_TRUE(tracks() == edited);
@@ -308,6 +324,8 @@ TEST_F(UndoStoreTest, ASlotThatCannotBeReadRestoresNothingAndStays) {
         EXPECT_TRUE(session::showsMessageBox(shown[0],
                                              "UNDO nicht möglich: die UNDO-Datei fehlt oder ist unvollständig."_cp437,
                                              "MELODRAXIUM-UNDO--V13--1.BUF", "Die Spur bleibt unverändert."_cp437));
+        EXPECT_EQ(pointersShown[0], SystemCursor::Arrow);
+        EXPECT_EQ(platform.cursor(), SystemCursor::Arrow);
     }
 }
 

@@ -70,5 +70,19 @@ TEST(KeepEdits, UndoWithNothingToUndoStillTakesTheDraftOffTheScreen) {
     EXPECT_EQ(l.app().unsavedChanges, 0);
 }
 
+TEST(KeepEdits, ClosingTheWindowDuringARefusedKeepEndsTheProgram) {
+    // Nothing kept yet, so nothing unsaved: the close ends the program without a question.
+    LoopSession l;
+    l.s.platform.schedule(TimelineEvent::type(LoopSession::kStart, "\r"));
+    l.s.platform.schedule(TimelineEvent::close(LoopSession::kStart + 3000));  // during the box
+    l.run(LoopSession::kStart + 60000, [](AppState& app) {
+        app.tempFolder += "/gone";
+        setDraft(app, 100);
+    });
+    EXPECT_EQ(l.s.exitCode, 0);
+    EXPECT_LT(l.s.endUs, (LoopSession::kStart + 4000) * 1000);
+    EXPECT_EQ(l.app().undo.count, 0);
+}
+
 }  // namespace
 }  // namespace melo::session

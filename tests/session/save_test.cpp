@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "audio/save_result.h"
@@ -172,6 +173,26 @@ TEST(Save, SavingOverTheWorkFileLeavesTheTrackInMemory) {
     EXPECT_TRUE(bytes == expected);
 }
 
+TEST(Save, ALongestPossibleNameCanBeSaved) {
+    // 255 bytes is the longest name a Linux folder entry takes; the file must still be
+    // written, whatever name the half-written file has meanwhile.
+    wavtest::TempFolder place;
+    WorkTrack track;
+    track.sampleRate = 44100;
+    track.channels = 1;
+    track.sampleCount = 3;
+    track.samples = {0, 1, -2, 3, 0};
+    const std::string name = std::string(251, 'a') + ".WAV";
+    const std::string target = place.file(name);
+    int error = -1;
+    EXPECT_TRUE(writeSavedFile(track, target, error)) << std::strerror(error);
+    EXPECT_EQ(error, 0);
+    std::vector<std::uint8_t> expected = plainHeader(6);
+    for (const std::uint8_t b : {1, 0, 0xFE, 0xFF, 3, 0}) expected.push_back(b);
+    EXPECT_TRUE(wavtest::readBytes(target) == expected);
+    EXPECT_EQ(namesIn(place.file("")), std::vector<std::string>{name});
+}
+
 // A save that fails: the old file as it was, the reason in a message box, nothing left over,
 // the changes still unsaved (the exit question asks).
 struct FailedSave {
@@ -204,6 +225,26 @@ struct FailedSave {
 
 TEST(Save, AMissingFolderIsReported) {
     FailedSave::check("/nonexistent-melodraxium-folder", "Der gewählte Ordner existiert nicht.", false);
+}
+
+TEST(Save, AFolderUnderTheChosenNameIsReported) {
+    wavtest::TempFolder place;
+    const std::string folder = place.file("music");
+    FailedSave::check(folder, "Unter diesem Namen gibt es bereits einen Ordner.", false,
+                      [&] { fs::create_directories(folder + "/old.WAV/inside"); });
+}
+
+TEST(Save, ClosingTheWindowDuringTheFailureMessageAsksTheExitQuestion) {
+    SaveSession t("/nonexistent-melodraxium-folder/old");
+    t.s.platform.schedule(TimelineEvent::close(kSaveAt + 3000));  // while the failure box waits
+    t.s.snapshotAt(kSaveAt + 3500);
+    t.typeAt(kSaveAt + 4000, "x");
+    t.run(kSaveAt + 60000);
+    ASSERT_EQ(t.s.snapshots.size(), 1u);
+    EXPECT_TRUE(showsMessageBox(t.s.snapshots[0], "Programm beenden? Wollen Sie die Datei nicht speichern (SAVE) ?",
+                                "", "ESC = weiter im Programm       BELIEBIGE TASTE = Ende"));
+    EXPECT_EQ(t.s.exitCode, 0);
+    EXPECT_LT(t.s.endUs, (kSaveAt + 5000) * 1000);  // ended by the answer, not by the later close
 }
 
 TEST(Save, AFullDiscLeavesTheOldFile) {
