@@ -92,7 +92,18 @@ std::string tempFilePath(const AppState& app, const std::string& stem, const std
 int openTempFileForWriting(const std::string& path) {
     // A fresh file every time: never one that someone else made, linked or holds open.
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // The private folder itself was removed while the program ran (a cleaner of old files in
+    // /tmp): make it again, with the same checks, rather than refuse every edit from now on.
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return -1;
+    const std::string folder = path.substr(0, slash);
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    const bool privateFolderName = name == privateName() || name.rfind(privateName() + "-", 0) == 0;
+    if (!privateFolderName || ::mkdir(folder.c_str(), 0700) != 0 || !isPrivateFolder(folder)) return -1;
+    return ::open(path.c_str(), flags, 0600);
 }
 
 int openTempFileForReading(const std::string& path) {

@@ -108,6 +108,20 @@ TEST(TempFiles, ANameTakenByAnythingButAPrivateFolderOfTheUserGivesAFreshFolder)
     }
 }
 
+TEST(TempFiles, APrivateFolderRemovedWhileTheProgramRunsIsMadeAgainForTheNextFile) {
+    wavtest::TempFolder base;
+    const PrivateTempFolder folder = makePrivateTempFolder(base.file(""));
+    ASSERT_FALSE(folder.path.empty());
+    fs::remove_all(folder.path);
+    const std::vector<std::uint8_t> bytes(100, 7);
+    EXPECT_TRUE(writeTempFile(folder.path + "/MELODRAXIUM-UNDO--V13--1.BUF", bytes));
+    EXPECT_TRUE(isPrivateFolderOfMine(folder.path));
+    EXPECT_EQ(fs::file_size(folder.path + "/MELODRAXIUM-UNDO--V13--1.BUF"), 100u);
+    // Only the private folder's own level is made again, never a missing TEMP above it.
+    EXPECT_FALSE(writeTempFile(base.file("gibt-es-nicht/") + kOwnName + "/x.BUF", bytes));
+    EXPECT_FALSE(fs::exists(base.file("gibt-es-nicht")));
+}
+
 TEST(TempFiles, ASecondCopyAddsItsProcessIdToItsFileNames) {
     session::Session s;
     AppState first(s.platform), second(s.platform);
