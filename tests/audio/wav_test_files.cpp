@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -56,6 +58,29 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readText(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeMono16(const std::string& path, int rate, long frames, const std::function<double(long)>& value) {
+    std::vector<std::uint8_t> data;
+    data.reserve(static_cast<std::size_t>(frames) * 2);
+    for (long n = 0; n < frames; ++n) {
+        const auto s = static_cast<std::int16_t>(std::lround(std::clamp(value(n), -1.0, 1.0) * 32767));
+        data.push_back(static_cast<std::uint8_t>(s & 0xFF));
+        data.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
+    }
+    std::vector<std::uint8_t> fmt(16);
+    put16(fmt, 0, 1);
+    put16(fmt, 2, 1);
+    put32(fmt, 4, static_cast<std::uint32_t>(rate));
+    put32(fmt, 8, static_cast<std::uint32_t>(rate * 2));
+    put16(fmt, 12, 2);
+    put16(fmt, 14, 16);
+    writeBytes(path, riffFile({{"fmt ", fmt}, {"data", data}}));
 }
 
 void put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ std::string soxOutput(const std::string& arguments);
 
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// The whole file as text (empty when it cannot be read).
+std::string readText(const std::string& path);
+// A 16-bit mono WAV file of `frames` values in -1..1 (clamped), value(n) for frame n.
+void writeMono16(const std::string& path, int rate, long frames, const std::function<double(long)>& value);
 
 void put16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value);
 void put32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);

@@ -22,12 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string readText(const fs::path& path) { return wavtest::readText(path.string()); }
 
 std::vector<std::int16_t> samplesOf(const std::vector<std::uint8_t>& file) {
     std::vector<std::int16_t> samples;

@@ -7,22 +7,7 @@
 namespace melo::session {
 
 void writeTrack(const std::string& path, int rate, double seconds, const std::function<double(long)>& value) {
-    const long frames = std::lround(seconds * rate);
-    std::vector<std::uint8_t> data;
-    data.reserve(static_cast<std::size_t>(frames) * 2);
-    for (long n = 0; n < frames; ++n) {
-        const auto s = static_cast<std::int16_t>(std::lround(std::clamp(value(n), -1.0, 1.0) * 32767));
-        data.push_back(static_cast<std::uint8_t>(s & 0xFF));
-        data.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
-    }
-    std::vector<std::uint8_t> fmt(16);
-    wavtest::put16(fmt, 0, 1);
-    wavtest::put16(fmt, 2, 1);
-    wavtest::put32(fmt, 4, static_cast<std::uint32_t>(rate));
-    wavtest::put32(fmt, 8, static_cast<std::uint32_t>(rate * 2));
-    wavtest::put16(fmt, 12, 2);
-    wavtest::put16(fmt, 14, 16);
-    wavtest::writeBytes(path, wavtest::riffFile({{"fmt ", fmt}, {"data", data}}));
+    wavtest::writeMono16(path, rate, std::lround(seconds * rate), value);
 }
 
 double sungTone(long n, int rate) {

@@ -73,20 +73,8 @@ std::vector<ReportedNote> readNotesCsv(const std::string& path) {
 double hzOf(int semitone, double cents) { return 440.0 * std::pow(2.0, (semitone - 21 + cents / 100.0) / 12.0); }
 
 void writeMono16(const std::string& path, const std::vector<double>& signal, int rate) {
-    std::vector<std::uint8_t> data;
-    for (double v : signal) {
-        const auto s = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767.0));
-        data.push_back(static_cast<std::uint8_t>(s & 0xFF));
-        data.push_back(static_cast<std::uint8_t>((s >> 8) & 0xFF));
-    }
-    std::vector<std::uint8_t> fmt(16);
-    wavtest::put16(fmt, 0, 1);
-    wavtest::put16(fmt, 2, 1);
-    wavtest::put32(fmt, 4, static_cast<std::uint32_t>(rate));
-    wavtest::put32(fmt, 8, static_cast<std::uint32_t>(rate * 2));
-    wavtest::put16(fmt, 12, 2);
-    wavtest::put16(fmt, 14, 16);
-    wavtest::writeBytes(path, wavtest::riffFile({{"fmt ", fmt}, {"data", data}}));
+    wavtest::writeMono16(path, rate, static_cast<long>(signal.size()),
+                         [&](long n) { return signal[static_cast<std::size_t>(n)]; });
 }
 
 // --- The note report of the note view's tracker on solo tones ---------------------------------
