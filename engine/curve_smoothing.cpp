@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/processor_count.h"
+
 namespace melo {
 
 void fillEditSegment(IndexedSpan<float> curve, long segmentStart, long endIndex, float fromRatio, float toRatio) {
@@ -133,9 +135,7 @@ void averageBlocks(const float* in, float* out, long from, long to) {
 constexpr long kOutputsPerThread = 65536;
 
 int smoothingThreads(long outputs, int requested) {
-    if (requested > 0) return requested;
-    const long hardware = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<int>(std::clamp(outputs / kOutputsPerThread, 1L, std::min(hardware, 8L)));
+    return requested > 0 ? requested : defaultSmoothingThreadCount(outputs);
 }
 
 void storeOutputs(IndexedSpan<float> curve, const SmoothingRun& run, const std::vector<float>& out) {
@@ -145,6 +145,11 @@ void storeOutputs(IndexedSpan<float> curve, const SmoothingRun& run, const std::
 }
 
 }  // namespace
+
+int defaultSmoothingThreadCount(long outputs) {
+    const long usable = usableProcessorCount();
+    return static_cast<int>(std::clamp(outputs / kOutputsPerThread, 1L, std::min(usable, 8L)));
+}
 
 void smoothEditCurve(IndexedSpan<float> curve, long startIndex, long endIndex, int threads) {
     SmoothingRun run = prepareSmoothing(curve, startIndex, endIndex);

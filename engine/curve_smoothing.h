@@ -41,6 +41,10 @@ long fillEditTail(IndexedSpan<float> curve, long endIndex, float lastRatio);
 // beyond it are not written. `threads` <= 0 chooses by the line's length and the machine.
 void smoothEditCurve(IndexedSpan<float> curve, long startIndex, long endIndex, int threads = 0);
 
+// The worker threads smoothEditCurve chooses for `outputs` averages: one per 65536, at most 8
+// and at most the CPUs the process may use.
+int defaultSmoothingThreadCount(long outputs);
+
 // The same result computed literally, one output at a time on this thread (the reference).
 void smoothEditCurveLiteral(IndexedSpan<float> curve, long startIndex, long endIndex);
 

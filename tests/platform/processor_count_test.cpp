@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "analysis/parallel_filter.h"
+#include "engine/curve_smoothing.h"
 #include "platform/processor_count.h"
 
 namespace melo {
@@ -20,7 +21,7 @@ TEST(ProcessorCount, FollowsTheAffinityOfTheCallingThread) {
     if (second < 0) GTEST_SKIP() << "needs two CPUs to choose from";
 
     // A thread of its own, so the test's other threads keep their CPUs (as under taskset).
-    int counted = 0, filterThreads = 0, counted1 = 0;
+    int counted = 0, filterThreads = 0, counted1 = 0, smoothing = 0, smoothing1 = 0;
     std::thread([&] {
         cpu_set_t two;
         CPU_ZERO(&two);
@@ -29,15 +30,20 @@ TEST(ProcessorCount, FollowsTheAffinityOfTheCallingThread) {
         if (sched_setaffinity(0, sizeof two, &two) != 0) return;
         counted = usableProcessorCount();
         filterThreads = defaultFilterThreadCount();
+        // A line long enough for eight smoothing workers on a large machine.
+        smoothing = defaultSmoothingThreadCount(8 * 65536);
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(second, &one);
         if (sched_setaffinity(0, sizeof one, &one) != 0) return;
         counted1 = usableProcessorCount();
+        smoothing1 = defaultSmoothingThreadCount(8 * 65536);
     }).join();
     EXPECT_EQ(counted, 2);
     EXPECT_EQ(filterThreads, 2);
     EXPECT_EQ(counted1, 1);
+    EXPECT_EQ(smoothing, 2);
+    EXPECT_EQ(smoothing1, 1);
 }
 
 TEST(ProcessorCount, AContainerQuotaIsRoundedUpToWholeProcessors) {
