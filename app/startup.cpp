@@ -120,7 +120,7 @@ bool intakeWorkFile(AppState& app) {
         const std::string stored = readSettingsFile(app);
         if (!stored.empty()) app.lastFolder = stored;
     }
-    drainKeyboard(p);
+    drainKeyboardActingOnClose(app);
     app.dialogKind = 1;
     // A file named on the command line answers the first dialog; every check below still runs.
     std::string chosen;
@@ -238,7 +238,8 @@ void runStartup(AppState& app) {
         drainKeyboardActingOnClose(app);
     }
 
-    drainKeyboard(p);
+    // A close pressed while the file was read still ends the program.
+    drainKeyboardActingOnClose(app);
     app.view.startSample = 1;
     redrawScreen(app);
     setCursorShape(app, CursorShape::Wait);
@@ -256,7 +257,7 @@ void runStartup(AppState& app) {
     loadAccompaniment(app);
     redrawScreen(app);
 
-    drainKeyboard(p);
+    drainKeyboardActingOnClose(app);
     app.helpTopic = 0;
     app.settings.flatLimit = 190;
     redrawScreen(app);

@@ -395,6 +395,31 @@ TEST_F(Startup, TheCloseButtonDuringARejectionOrADialogEndsTheProgram) {
     }
 }
 
+TEST_F(Startup, TheCloseButtonWhileTheChosenFileLoadsEndsTheProgram) {
+    // Where the dialog returns in this script, found by a first run that closes nothing.
+    Session probe;
+    writeWav(probe.musicFolder + "take.wav", {});
+    probe.passWelcomeAt(1000);
+    probe.platform.queueDialogAnswer(probe.musicFolder + "take.wav");
+    probe.keyAt(5000, scan::Esc);
+    probe.runStartup();
+    ASSERT_FALSE(probe.exitCode);
+    const std::int64_t dialogUs = probe.platform.dialogTimesUs().at(0);
+
+    // A close within the short pause after the file's length is measured, before its samples
+    // are read: still the start-up, so the program ends at once, before the filtering pass and
+    // the accompaniment question.
+    Session one;
+    writeWav(one.musicFolder + "take.wav", {});
+    one.passWelcomeAt(1000);
+    one.platform.queueDialogAnswer(one.musicFolder + "take.wav");
+    one.platform.schedule(TimelineEvent::close(dialogUs / 1000 + 10));
+    one.keyAt(5000, scan::Esc);
+    one.runStartup();
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_LT(one.endUs - dialogUs, 100'000);
+}
+
 TEST_F(Startup, UndoDepthFollowsTheAvailableMemory) {
     for (const auto& [megabytes, depth] : {std::pair{53, 10}, {54, 21}}) {
         Session one;
