@@ -258,7 +258,8 @@ void stepDetectionFilter(AppState& app) {
         fullRedraw(app);
         waitInSteps(app, 80, 10);
     }
-    drainKeyboard(p);
+    // Keys typed while stepping do not act afterwards; the close button does.
+    drainKeyboardActingOnClose(app);
     app.view.savedStart = app.view.startSample;
     designDetectionKernel(app);
     app.filteredTrack.passMode = 1;
@@ -269,7 +270,7 @@ void stepDetectionFilter(AppState& app) {
     app.view.startSample = app.view.savedStart;
     fullRedraw(app);
     waitInSteps(app, 50, 10);
-    drainKeyboard(p);
+    drainKeyboardActingOnClose(app);
 }
 
 void setVoiceRange(AppState& app, int range) {
@@ -511,7 +512,7 @@ bool runIdlePass(AppState& app) {
         undoKeptEdit(app);
         while (held(scan::Backspace)) {
             p.sleepMs(10);
-            drainKeyboard(p);
+            drainKeyboardActingOnClose(app);
         }
         return false;
     }

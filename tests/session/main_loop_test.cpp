@@ -172,6 +172,23 @@ TEST(MainLoop, ButtonsActOnEitherMouseButtonAndSwitchesOnceperClick) {
     EXPECT_EQ(l.app().settings.flatLimit, 380);
 }
 
+TEST(MainLoop, TheCloseButtonWhileTheFilterStepsIsActedOn) {
+    // Pressed in the 1.2 s after a click on the filter panel's plus, and pressed while its
+    // Backspace undo is held: nothing unsaved, so the program ends then, not at a later close.
+    for (const bool backspace : {false, true}) {
+        LoopSession l;
+        if (backspace)
+            l.hold(Loop::kStart, 1000, scan::Backspace);
+        else
+            l.click(Loop::kStart, 915, 520);
+        l.s.platform.schedule(TimelineEvent::close(Loop::kStart + 400));
+        l.s.platform.schedule(TimelineEvent::close(Loop::kStart + 30000));
+        l.s.runStartupAndMainLoop();
+        EXPECT_EQ(l.s.exitCode, 0) << backspace;
+        EXPECT_LT(l.s.endUs, (Loop::kStart + 20000) * 1000) << backspace;
+    }
+}
+
 TEST(MainLoop, VolumesAndTheAccompanimentVolumeNeedsAnAccompaniment) {
     Loop l;
     l.click(Loop::kStart, 868, 450, kLeftButton);
