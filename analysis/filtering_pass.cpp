@@ -80,14 +80,15 @@ void pauseForKey(AppState& app, long barEnd) {
     m.line2 = "Das Programm wird beendet:    ESC-Taste  drücken."_cp437;
     m.line3 = "Das Programm wird fotgesetzt:   beliebige Taste drücken."_cp437;
     showMessageBox(app);
-    drainKeyboard(p);
+    // The window's close button, whether it caused the pause or ends it, counts as Esc.
+    const bool closed = drainKeyboard(p);
     std::string key;
-    for (;;) {
+    while (!closed) {
         key = p.readKey();
         if (!key.empty() || p.clock() - began >= 4.0) break;
         p.sleepMs(10);
     }
-    if (key == "\x1b") {
+    if (closed || key == "\x1b" || key == kCloseKey) {
         // Nothing may be lost unasked: with unsaved work the exit question comes first, and
         // staying there goes on with the pass.
         if (app.unsavedChanges == 0) endProgram(app);

@@ -260,6 +260,14 @@ TEST(FilteringPass, AKeyPausesItWithTheThreeLines) {
          Then::Continues, 800, {}},
         {"4 s without a key go on", 0, [](PassApp&, std::int64_t) {}, Then::Continues, 4000, {}},
         {"Esc ends at once", 0, [](PassApp& a, std::int64_t t) { a.keyAt(t + 500, scan::Esc); }, Then::Ends, 500, {}},
+        {"the close button ends like Esc", 0,
+         [](PassApp& a, std::int64_t t) { a.platform.schedule(TimelineEvent::close(t + 500)); }, Then::Ends, 500, {}},
+        {"the close button with unsaved work asks", 1,
+         [](PassApp& a, std::int64_t t) {
+             a.platform.schedule(TimelineEvent::close(t + 500));
+             a.keyAt(t + 1500, scan::Space);
+         },
+         Then::Ends, 1500, question},
         {"Esc with unsaved work asks; Esc there goes on", 1,
          [](PassApp& a, std::int64_t t) {
              a.keyAt(t + 500, scan::Esc);
@@ -311,6 +319,14 @@ TEST(FilteringPass, AKeyPausesItWithTheThreeLines) {
             EXPECT_EQ(pixelAt(a.platform.shownFrame(), 400, 100), 29) << k.what;
         }
     }
+}
+
+TEST(FilteringPass, TheCloseButtonThatPausesItEndsWithoutWaiting) {
+    PassApp a(kRate, kCount);
+    const std::int64_t t = a.nowMs();
+    a.platform.schedule(TimelineEvent::close(t));  // waiting when the pass first looks
+    EXPECT_TRUE(a.runPass());
+    EXPECT_LT(a.nowMs() - t, 200);
 }
 
 TEST(FilteringPass, ProgressBarFollowsTheOutputsDone) {
