@@ -21,6 +21,8 @@ public:
     }
     // The program sleeps: presses already reported have been seen.
     void sleeping() { shown_ = 0; }
+    // Presses that belonged to something else (a dialog window in front) are dropped.
+    void forget() { pending_ = shown_ = 0; }
 
 private:
     int pending_ = 0;  // pressed, not yet reported

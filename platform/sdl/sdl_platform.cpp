@@ -195,7 +195,8 @@ std::string SdlPlatform::fileDialog(const FileDialogRequest& request) {
         const auto argv = command.kind == sdl::DialogKind::Zenity
                               ? sdl::zenityArguments(command.program, request)
                               : sdl::kdialogArguments(command.program, request);
-        // Keys typed meanwhile belong to the dialog; the window is kept alive and shown.
+        // Keys typed and clicks made meanwhile belong to the dialog; the window is kept alive
+        // and shown.
         discardTyped_ = true;
         const sdl::DialogProcessResult result =
             sdl::runDialogProcess(argv, [this] { service(false); });
@@ -206,6 +207,8 @@ std::string SdlPlatform::fileDialog(const FileDialogRequest& request) {
         SDL_SetWindowInputFocus(window_);
         SDL_ResetKeyboard();
         pumpEvents();
+        // Clicks on this window while the dialog was open belonged to the dialog as well.
+        buttonLatch_.forget();
         if (result.started) return result.exitCode == 0 ? sdl::trimDialogOutput(result.output) : "";
     }
     const SystemCursor cursor = cursor_;

@@ -2,6 +2,9 @@
 // place of zenity that writes down its arguments.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <map>
 
 #include "platform/sdl/file_dialogs.h"
@@ -91,6 +94,26 @@ TEST_F(DesktopDialog, SaveAsksZenityToConfirmOverwriting) {
 TEST_F(DesktopDialog, CancellingGivesAnEmptyPath) {
     StubDialog stub(folder_, "/ignored.wav\n", 1);
     EXPECT_EQ(platform_->fileDialog(request(false)), "");
+}
+
+TEST_F(DesktopDialog, AClickOnTheWindowWhileTheDialogIsOpenDoesNotActAfterIt) {
+    // The dialog belongs to the user until it returns: a click on the program's window
+    // meanwhile (to find the dialog again, say) must not act on the screen afterwards.
+    const std::string id = test::sharedWindowId();
+    const std::string script = folder_.file("clicking-dialog");
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "xdotool mousemove --window " << id << " 475 352 click 1\n"
+                          << "sleep 0.3\n"
+                          << "printf '%s' '" << folder_.file("take.wav") << "'\n";
+    chmod(script.c_str(), 0700);
+    setenv("MELODRAXIUM_DIALOG", script.c_str(), 1);
+    const std::string chosen = platform_->fileDialog(request(false));
+    unsetenv("MELODRAXIUM_DIALOG");
+    EXPECT_EQ(chosen, folder_.file("take.wav"));
+    platform_->sleepMs(20);
+    const PointerState after = platform_->pointer();
+    EXPECT_EQ(after.x, 475);  // the pointer is on the window, so a kept press would show
+    EXPECT_EQ(after.buttons, 0);
 }
 
 }  // namespace
