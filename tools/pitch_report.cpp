@@ -34,6 +34,17 @@ std::vector<std::string> shownLines(const MessageLines& m) {
     return lines;
 }
 
+// A file that cannot be read as audio after all: the program's line for a missing file, naming
+// the file while it is still there.
+std::vector<std::string> unreadableLines(MessageLines& m, const ChosenWavFile& chosen, bool stillThere) {
+    ChosenWavFile shown = chosen;
+    if (!stillThere) shown.file = FoundFile{};
+    m.line1 = shown.missingLine();
+    m.line2.clear();
+    m.line3.clear();
+    return shownLines(m);
+}
+
 std::int64_t fileLength(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : 0;
@@ -81,14 +92,18 @@ std::optional<std::vector<std::string>> intakeReportFile(ReportSession& session,
     track.realPath = chosen.file.realPath;
     // The length as the program's audio player reports it: 0 when it cannot read the file.
     const std::optional<WavProbe> probe = probeWavFile(track.realPath);
-    track.durationMs = probe ? probe->lengthMs : 0.0;
+    // A file the player cannot open at all is no WAV file (a text file named .wav, another
+    // format): the program names it, as it does a missing file, and takes the next one.
+    if (!probe) return unreadableLines(m, chosen, true);
+    track.durationMs = probe->lengthMs;
     if (const DurationCheck d = checkWorkDuration(track.durationMs); d != DurationCheck::Accept) {
         setDurationRejectionLines(m, d);
         return shownLines(m);
     }
     track.fileBytes = static_cast<std::int32_t>(std::min<std::int64_t>(fileLength(track.realPath), INT32_MAX));
-    const std::vector<std::uint8_t> header =
-        readFileHead(track.realPath, kWorkHeaderBytes).value_or(std::vector<std::uint8_t>{});
+    const std::optional<std::vector<std::uint8_t>> head = readFileHead(track.realPath, kWorkHeaderBytes);
+    if (!head) return unreadableLines(m, chosen, false);
+    const std::vector<std::uint8_t>& header = *head;
     m.line1 = "Problem mit der zu bearbeitenden Audiodatei."_cp437;
     m.line2.clear();
     m.line3.clear();
@@ -99,12 +114,7 @@ std::optional<std::vector<std::string>> intakeReportFile(ReportSession& session,
         setDurationRejectionLines(m, d);
         return shownLines(m);
     }
-    if (!loadWorkSamples(app, track.realPath)) {
-        m.line1 = "Problem mit der zu bearbeitenden Audiodatei."_cp437;
-        m.line2 = "Die Datei kann nicht gelesen werden."_cp437;
-        m.line3.clear();
-        return shownLines(m);
-    }
+    if (!loadWorkSamples(app, track.realPath)) return unreadableLines(m, chosen, false);
     app.trackLoaded = true;
     return std::nullopt;
 }

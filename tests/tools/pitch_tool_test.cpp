@@ -361,6 +361,12 @@ TEST(PitchTool, RefusesWhatTheProgramRefusesWithItsMessage) {
     const ToolRun missing = runTool({folder.file("nothing.wav")});
     EXPECT_EQ(missing.code, kExitRefused);
     EXPECT_EQ(missing.err, "Datei ...nicht vorhanden oder nicht WAV.\nDas Programm wird beendet.\n");
+    // A file that is no WAV at all: the program names it and goes back to its start screen.
+    const std::string text = folder.file("Notizen.wav");
+    std::ofstream(text) << "keine Audiodaten\n";
+    const ToolRun notWav = runTool({text});
+    EXPECT_EQ(notWav.code, kExitRefused);
+    EXPECT_EQ(notWav.err, "Datei ...tizen.wavnicht vorhanden oder nicht WAV.\n");
 }
 
 TEST(PitchTool, ShowsProgressForLongFilesOnly) {
