@@ -4,6 +4,9 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <fstream>
 
 #include "analysis/derived_sizes.h"
@@ -222,6 +225,17 @@ int runPitchTool(const std::vector<std::string>& args, std::FILE* out, std::FILE
     if (const auto refusal = intakeReportFile(session, options.input, memory)) {
         for (const std::string& line : *refusal) std::fprintf(err, "%s\n", line.c_str());
         return kExitRefused;
+    }
+    // An output named like the recording (a slip of the hand on the command line) would
+    // overwrite it: nothing is written then.
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--csv", &options.csvPath}, {"--notes", &options.notesPath}, {"--midi", &options.midiPath}};
+    for (const auto& [option, path] : outputs) {
+        std::error_code ec;
+        if (!path->empty() && std::filesystem::equivalent(*path, session.app.workTrack.realPath, ec) && !ec) {
+            std::fprintf(err, "melodraxium-pitch: %s %s würde die Audiodatei überschreiben.\n", option, path->c_str());
+            return kExitUsage;
+        }
     }
     const std::vector<PitchPoint> track = measureLoadedTrack(session, options, err);
     const std::vector<SteadyNote> notes = findSteadyNotes(track, options.calibrationHz);

@@ -394,6 +394,24 @@ TEST(PitchTool, ReportsAnOutputThatCannotBeWritten) {
     EXPECT_EQ(run.err, "Die Datei " + unwritable + " kann nicht geschrieben werden.\n");
 }
 
+TEST(PitchTool, NeverWritesAnOutputOverTheRecording) {
+    wavtest::TempFolder folder;
+    const std::string wav = folder.file("take.wav");
+    session::writeWav(wav, {});
+    const std::vector<std::uint8_t> recording = wavtest::readBytes(wav);
+    for (const char* option : {"--csv", "--notes", "--midi"}) {
+        SCOPED_TRACE(option);
+        // Also under another spelling of the same path.
+        const std::string same = folder.file(".") + "/take.wav";
+        const ToolRun run = runTool({wav, option, same});
+        EXPECT_EQ(run.code, kExitUsage);
+        EXPECT_EQ(run.err, std::string("melodraxium-pitch: ") + option + " " + same +
+                               " würde die Audiodatei überschreiben.\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(wavtest::readBytes(wav), recording);
+    }
+}
+
 TEST(PitchArguments, ParsesOptionsAndRefusesWrongOnes) {
     const ParsedPitchArguments all = parsePitchArguments(
         {"take.wav", "--filter", "hoch", "--calib=430", "--offset", "2", "--tracker", "yin", "--csv", "t.csv",
