@@ -4,6 +4,9 @@
 
 #include <cinttypes>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 #include <fstream>
 
 #include "analysis/derived_sizes.h"
@@ -32,6 +35,17 @@ std::vector<std::string> shownLines(const MessageLines& m) {
     for (const std::string* line : {&m.line1, &m.line2, &m.line3})
         if (!line->empty()) lines.push_back(fromCp437(*line));
     return lines;
+}
+
+// A file that cannot be read as audio after all: the program's line for a missing file, naming
+// the file while it is still there.
+std::vector<std::string> unreadableLines(MessageLines& m, const ChosenWavFile& chosen, bool stillThere) {
+    ChosenWavFile shown = chosen;
+    if (!stillThere) shown.file = FoundFile{};
+    m.line1 = shown.missingLine();
+    m.line2.clear();
+    m.line3.clear();
+    return shownLines(m);
 }
 
 std::int64_t fileLength(const std::string& path) {
@@ -81,14 +95,18 @@ std::optional<std::vector<std::string>> intakeReportFile(ReportSession& session,
     track.realPath = chosen.file.realPath;
     // The length as the program's audio player reports it: 0 when it cannot read the file.
     const std::optional<WavProbe> probe = probeWavFile(track.realPath);
-    track.durationMs = probe ? probe->lengthMs : 0.0;
+    // A file the player cannot open at all is no WAV file (a text file named .wav, another
+    // format): the program names it, as it does a missing file, and takes the next one.
+    if (!probe) return unreadableLines(m, chosen, true);
+    track.durationMs = probe->lengthMs;
     if (const DurationCheck d = checkWorkDuration(track.durationMs); d != DurationCheck::Accept) {
         setDurationRejectionLines(m, d);
         return shownLines(m);
     }
     track.fileBytes = static_cast<std::int32_t>(std::min<std::int64_t>(fileLength(track.realPath), INT32_MAX));
-    const std::vector<std::uint8_t> header =
-        readFileHead(track.realPath, kWorkHeaderBytes).value_or(std::vector<std::uint8_t>{});
+    const std::optional<std::vector<std::uint8_t>> head = readFileHead(track.realPath, kWorkHeaderBytes);
+    if (!head) return unreadableLines(m, chosen, false);
+    const std::vector<std::uint8_t>& header = *head;
     m.line1 = "Problem mit der zu bearbeitenden Audiodatei."_cp437;
     m.line2.clear();
     m.line3.clear();
@@ -99,12 +117,7 @@ std::optional<std::vector<std::string>> intakeReportFile(ReportSession& session,
         setDurationRejectionLines(m, d);
         return shownLines(m);
     }
-    if (!loadWorkSamples(app, track.realPath)) {
-        m.line1 = "Problem mit der zu bearbeitenden Audiodatei."_cp437;
-        m.line2 = "Die Datei kann nicht gelesen werden."_cp437;
-        m.line3.clear();
-        return shownLines(m);
-    }
+    if (!loadWorkSamples(app, track.realPath)) return unreadableLines(m, chosen, false);
     app.trackLoaded = true;
     return std::nullopt;
 }
@@ -212,6 +225,17 @@ int runPitchTool(const std::vector<std::string>& args, std::FILE* out, std::FILE
     if (const auto refusal = intakeReportFile(session, options.input, memory)) {
         for (const std::string& line : *refusal) std::fprintf(err, "%s\n", line.c_str());
         return kExitRefused;
+    }
+    // An output named like the recording (a slip of the hand on the command line) would
+    // overwrite it: nothing is written then.
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--csv", &options.csvPath}, {"--notes", &options.notesPath}, {"--midi", &options.midiPath}};
+    for (const auto& [option, path] : outputs) {
+        std::error_code ec;
+        if (!path->empty() && std::filesystem::equivalent(*path, session.app.workTrack.realPath, ec) && !ec) {
+            std::fprintf(err, "melodraxium-pitch: %s %s würde die Audiodatei überschreiben.\n", option, path->c_str());
+            return kExitUsage;
+        }
     }
     const std::vector<PitchPoint> track = measureLoadedTrack(session, options, err);
     const std::vector<SteadyNote> notes = findSteadyNotes(track, options.calibrationHz);

@@ -15,6 +15,7 @@
 #include "state/app_state.h"
 #include "analysis/derived_sizes.h"
 #include "display/note_view.h"
+#include "display/time_axis.h"
 #include "platform/headless/headless_platform.h"
 #include "tests/analysis/loaded_track.h"
 
@@ -377,6 +378,126 @@ TEST_F(PitchDetectionWaveform, RefreshesTheWindowBuffersAndCarriesTheEnvelopeOve
     EXPECT_EQ(app.windows.filteredWindow[kLength], 77);
     // Each examined sample: max(envelope, 2309), then times 0.997: nearest(2302.07) = 2302.
     EXPECT_EQ(app.filteredEnvelope, 2302);
+}
+
+// The measurement written out step by step as the note view defines it (waveform pixel, both
+// decaying peaks, the crossing level, the interpolated crossing, the dot rules, the skip), with
+// the guards the program keeps: no dot for a period that is not positive or for a frequency
+// still below the staff after folding, and no new test within 2w samples of a crossing.
+void drawReferencePass(AppState& app) {
+    Canvas& canvas = app.canvas;
+    const long fs = app.workTrack.sampleRate, len = app.view.lengthSamples, s0 = app.view.startSample;
+    const auto filtered = [&](long i) { return static_cast<long>(app.filteredTrack.samples[s0 + i]); };
+    const auto source = [&](long i) { return static_cast<long>(app.workTrack.samples[static_cast<std::size_t>(s0 + i)]); };
+    const auto nearest = [](double v) { return static_cast<long>(std::nearbyint(v)); };
+    const F filter = static_cast<F>(std::lround(app.settings.detectionFilter));
+    const bool high = filter == F::Hmit || filter == F::Frau || filter == F::Hoch;
+    const bool longSkip = !high;
+    const float bands[6][2] = {{-1e30f, 230}, {-1e30f, 320}, {50, 420}, {50, 270}, {55, 370}, {110, 470}};
+
+    double previousCrossing = 0.0;
+    long workPeak = 0, envelope = app.filteredEnvelope;
+    const long w = static_cast<long>(std::floor(fs * 2.1 / 44100.0));
+    const long frequencyScale = fs * 440 / app.settings.calibrationHz;
+    const float decay = fs <= 50000 ? 0.997f : fs <= 79000 ? 0.998f : 0.9985f;
+    long i = 1;
+    do {
+        i = i + 1;
+        const long x = nearest(static_cast<double>(i) / static_cast<double>(len) * 774.0 + 26.0);
+        const long wy = 353 - source(i) / 210;
+        if (canvas.getPixel(x, wy) == kWhite) canvas.setPixel(x, wy, 7);
+        envelope = nearest(static_cast<double>(std::max(envelope, std::abs(filtered(i)))) * decay);
+        workPeak = nearest(static_cast<double>(std::max(workPeak, std::abs(source(i)))) * decay);
+        const long level = nearest(static_cast<double>(envelope) * app.settings.noteOffset);
+        if (!(filtered(i - w) - level < -20 && filtered(i + w) - level > 20)) continue;
+        const double pos = static_cast<double>(i - 2) + static_cast<double>(2 * w + 1) *
+                                                            static_cast<double>(-filtered(i - w)) /
+                                                            static_cast<double>(filtered(i + w) - filtered(i - w));
+        float f = static_cast<float>(static_cast<double>(frequencyScale) / (pos - previousCrossing));
+        previousCrossing = pos;
+        [&] {
+            if (workPeak < 1000 || !(f > 0.0f)) return;
+            if (high) f = f / 2.0f;
+            const float* band = bands[static_cast<int>(filter)];
+            if (f < band[0] || f > band[1]) return;
+            if (app.settings.voiceRange == -1) f = static_cast<float>(f / 1.4983);
+            if (app.settings.voiceRange == 1) f = static_cast<float>(f * 1.4983);
+            int tag = 0;
+            if (f < 86.0f) f = 2.0f * f, tag = 40;
+            if (f < 86.0f) return;
+            if (f > 445.0f) {
+                f = f / 2.0f, tag = 80;
+                if (f > 350.0f) f = f / 2.0f;
+            }
+            const long colour = nearest(32780.0 / static_cast<double>(workPeak + 10) * 1.2 + 78.0) + tag;
+            const long y = nearest(2365.0 - 381.0 * std::log(static_cast<double>(f)));
+            canvas.fillBox(x - 1, y - 2, x + 1, y + 2, static_cast<int>(colour));
+            canvas.setPixel(x, y, 0);
+        }();
+        const long crossingAt = i;
+        i = nearest(static_cast<double>(i) + static_cast<double>(fs) / 22000.0);
+        if (longSkip) i = nearest(static_cast<double>(i) + static_cast<double>(fs) / 3000.0);
+        i = std::max(i, crossingAt + 2 * w);
+    } while (!(i > len - 100));
+    app.filteredEnvelope = static_cast<std::int16_t>(envelope);
+    drawSemitoneDots(app);
+    drawTimeAxis(app);
+}
+
+// Pixel for pixel what the step-by-step measurement draws, on a glide from 60 to 600 Hz whose
+// loudness swells and fades (quiet stretches, red and blue folds, out-of-band stretches), with
+// every filter, voice range, OFFSET step and a calibration, and with an envelope carried over.
+TEST_F(PitchDetection, DrawsExactlyTheStepByStepMeasurement) {
+    struct Case {
+        int rate;
+        F filter;
+        int voiceRange;
+        float offset;
+        int calibration;
+    };
+    const Case cases[] = {
+        {44100, F::Umit, 0, 0.0f, 440},    {44100, F::Bass, 1, 0.33f, 440}, {48000, F::Mann, 1, -0.34f, 445},
+        {96000, F::Hmit, 1, 0.66f, 440},   {44100, F::Frau, 1, -0.67f, 430}, {96000, F::Hoch, -1, 0.0f, 440},
+        {88200, F::Umit, -1, 0.33f, 400},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rate << " Hz, filter " << static_cast<int>(k.filter) << ", range "
+                                        << k.voiceRange << ", offset " << k.offset << ", A " << k.calibration);
+        SetUp();
+        const double seconds = 1.6;
+        double phase = 0.0;
+        loadTrack(k.rate, std::lround(seconds * k.rate), [&, last = 0L](long n) mutable {
+            const double t = static_cast<double>(n - 1) / k.rate;
+            const double hz = 60.0 * std::pow(10.0, t / seconds);
+            if (n != last) phase += 2 * M_PI * hz / k.rate, last = n;
+            const double loud = 200.0 + 14000.0 * std::sin(M_PI * t / seconds) * (0.6 + 0.4 * std::sin(9.0 * t));
+            return static_cast<int>(std::lround(loud * (std::sin(phase) + 0.3 * std::sin(2 * phase + 1.0))));
+        });
+        choose(k.filter, k.voiceRange);
+        app.settings.noteOffset = k.offset;
+        app.settings.calibrationHz = static_cast<std::int16_t>(k.calibration);
+        drawStaff(app);
+        const PixelImage staff = app.canvas.copyRegion(0, 0, Canvas::kWidth - 1, Canvas::kHeight - 1);
+        app.filteredEnvelope = 3000;
+        analyseVisibleWindow(app);
+        const std::vector<std::uint8_t> drawn(app.canvas.pixels(), app.canvas.pixels() + Canvas::kWidth * Canvas::kHeight);
+        const std::int16_t envelopeAfter = app.filteredEnvelope;
+
+        app.canvas.pasteRegion(0, 0, staff);
+        app.filteredEnvelope = 3000;
+        drawReferencePass(app);
+        EXPECT_EQ(envelopeAfter, app.filteredEnvelope);
+        int differing = 0, dots = 0;
+        for (int y = 0; y < Canvas::kHeight; ++y)
+            for (int x = 0; x < Canvas::kWidth; ++x) {
+                const int expected = app.canvas.getPixel(x, y), got = drawn[static_cast<std::size_t>(y * Canvas::kWidth + x)];
+                if (expected >= 79 && expected <= 197) ++dots;
+                if (expected != got && ++differing <= 5)
+                    ADD_FAILURE() << "(" << x << ", " << y << "): " << got << " instead of " << expected;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(dots, 200) << "the glide is drawn";
+    }
 }
 
 TEST_F(PitchDetection, WithoutAFilteredTrackNothingIsMeasured) {

@@ -361,6 +361,12 @@ TEST(PitchTool, RefusesWhatTheProgramRefusesWithItsMessage) {
     const ToolRun missing = runTool({folder.file("nothing.wav")});
     EXPECT_EQ(missing.code, kExitRefused);
     EXPECT_EQ(missing.err, "Datei ...nicht vorhanden oder nicht WAV.\nDas Programm wird beendet.\n");
+    // A file that is no WAV at all: the program names it and goes back to its start screen.
+    const std::string text = folder.file("Notizen.wav");
+    std::ofstream(text) << "keine Audiodaten\n";
+    const ToolRun notWav = runTool({text});
+    EXPECT_EQ(notWav.code, kExitRefused);
+    EXPECT_EQ(notWav.err, "Datei ...tizen.wavnicht vorhanden oder nicht WAV.\n");
 }
 
 TEST(PitchTool, ShowsProgressForLongFilesOnly) {
@@ -386,6 +392,24 @@ TEST(PitchTool, ReportsAnOutputThatCannotBeWritten) {
     const ToolRun run = runTool({wav, "--notes", unwritable});
     EXPECT_EQ(run.code, kExitFailed);
     EXPECT_EQ(run.err, "Die Datei " + unwritable + " kann nicht geschrieben werden.\n");
+}
+
+TEST(PitchTool, NeverWritesAnOutputOverTheRecording) {
+    wavtest::TempFolder folder;
+    const std::string wav = folder.file("take.wav");
+    session::writeWav(wav, {});
+    const std::vector<std::uint8_t> recording = wavtest::readBytes(wav);
+    for (const char* option : {"--csv", "--notes", "--midi"}) {
+        SCOPED_TRACE(option);
+        // Also under another spelling of the same path.
+        const std::string same = folder.file(".") + "/take.wav";
+        const ToolRun run = runTool({wav, option, same});
+        EXPECT_EQ(run.code, kExitUsage);
+        EXPECT_EQ(run.err, std::string("melodraxium-pitch: ") + option + " " + same +
+                               " würde die Audiodatei überschreiben.\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(wavtest::readBytes(wav), recording);
+    }
 }
 
 TEST(PitchArguments, ParsesOptionsAndRefusesWrongOnes) {
