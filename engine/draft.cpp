@@ -2,7 +2,9 @@
 
 #include "audio/preview_file.h"
 #include "audio/preview_playback.h"
+#include "display/cursor_shape.h"
 #include "display/draft_curve.h"
+#include "display/redraw_screen.h"
 #include "engine/render_draft.h"
 #include "state/app_state.h"
 
@@ -11,6 +13,12 @@ namespace melo {
 void discardDraft(AppState& app) {
     app.editDraft.exists = 0;
     app.editDraft.lineEnd = 0;
+}
+
+void discardDraftAndRedraw(AppState& app) {
+    discardDraft(app);
+    setCursorShape(app, CursorShape::Normal);
+    redrawScreen(app);
 }
 
 void rerenderDraft(AppState& app) {

@@ -9,6 +9,9 @@ struct AppState;
 // The draft is forgotten: exists 0, lineEnd 0. Nothing is written.
 void discardDraft(AppState& app);
 
+// The same, then the Normal pointer and a full redraw, so nothing of the draft stays on screen.
+void discardDraftAndRedraw(AppState& app);
+
 // After KORREKTUR, TOL, BAS or FLA changed: renders and auditions a waiting draft again from
 // its drawn line. Nothing without a draft.
 void rerenderDraft(AppState& app);

@@ -11,6 +11,7 @@
 #include "display/redraw_screen.h"
 #include "engine/capture_rules.h"
 #include "engine/curve_smoothing.h"
+#include "engine/draft.h"
 #include "engine/render_draft.h"
 #include "engine/tune_target.h"
 #include "platform/cp437.h"
@@ -201,10 +202,7 @@ void refuseNearTrackStart(AppState& app) {
 
 void cancelLine(AppState& app) {
     app.editCurve.cancelled = 1;
-    app.editDraft.exists = 0;
-    app.editDraft.lineEnd = 0;
-    setCursorShape(app, CursorShape::Normal);
-    redrawScreen(app);
+    discardDraftAndRedraw(app);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "display/draft_curve.h"
 #include "display/messages.h"
 #include "display/redraw_screen.h"
+#include "engine/draft.h"
 #include "engine/draft_render.h"
 #include "engine/source_margins.h"
 #include "platform/cp437.h"
@@ -153,13 +154,6 @@ void endRender(AppState& app, bool closeRead) {
     if (drainKeyboard(app.platform) || closeRead) actOnWindowClose(app);
 }
 
-void dropAndRedraw(AppState& app) {
-    app.editDraft.exists = 0;
-    app.editDraft.lineEnd = 0;
-    setCursorShape(app, CursorShape::Normal);
-    redrawScreen(app);
-}
-
 }  // namespace
 
 void fillSourceWindow(AppState& app) {
@@ -205,7 +199,7 @@ void renderDraft(AppState& app) {
 
     if (r.outcome == DraftOutcome::Refused) refuseAtRightEdge(app, closeRead);
     if (r.outcome != DraftOutcome::Rendered) {
-        dropAndRedraw(app);
+        discardDraftAndRedraw(app);
         endRender(app, closeRead);
         return;
     }
