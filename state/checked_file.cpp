@@ -60,19 +60,8 @@ void CheckedFile::write(const void* bytes, std::size_t size) {
 }
 
 void CheckedFile::appendSome(const std::uint8_t* p, std::size_t size) {
-    if (!ok()) return;
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // A write that takes nothing without an error means the disc is full.
-            fail(n < 0 ? errno : ENOSPC);
-            return;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-        position_ += n;
-    }
+    writeAt(position_, p, size);
+    if (ok()) position_ += static_cast<std::int64_t>(size);
 }
 
 void CheckedFile::writeAt(std::int64_t offset, const void* bytes, std::size_t size) {
@@ -82,6 +71,7 @@ void CheckedFile::writeAt(std::int64_t offset, const void* bytes, std::size_t si
         const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
+            // A write that takes nothing without an error means the disc is full.
             fail(n < 0 ? errno : ENOSPC);
             return;
         }
