@@ -18,6 +18,7 @@
 #include "state/file_lookup.h"
 #include "display/messages.h"
 #include "state/program_exit.h"
+#include "state/settings_file.h"
 #include "state/temp_files.h"
 #include "audio/accompaniment.h"
 #include "audio/file_dialog.h"
@@ -76,22 +77,10 @@ std::string firstRunFolder(const std::string& programFolder) {
     return lookUpInFolder(shared, "DEMO.WAV").found ? shared : programFolder;
 }
 
-std::string readSettingsFile(AppState& app) {
-    std::ifstream in(app.settingsPath, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line)) return "";
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    return line.size() > 7 ? line.substr(7) : "";
-}
+std::string readSettingsFile(AppState& app) { return readSettingsFolder(app.settingsPath); }
 
 void writeSettingsFile(AppState& app, const std::string& folder) {
-    const std::string configFolder = folderOf(app.settingsPath);
-    // The folder of the settings file is made on first use, its parent too.
-    for (std::size_t slash = configFolder.find('/', 1); slash != std::string::npos;
-         slash = configFolder.find('/', slash + 1))
-        ::mkdir(configFolder.substr(0, slash).c_str(), 0700);
-    std::ofstream out(app.settingsPath, std::ios::binary | std::ios::trunc);
-    out << "Ordner=" << folder << "\r\n";
+    writeSettingsFolder(app.settingsPath, folder);
 }
 
 void startScreen(AppState& app) {

@@ -15,7 +15,8 @@ void runStartup(AppState& app);
 // folder, or for an installed program (PREFIX/bin) PREFIX/share/melodraxium/ where DEMO.WAV lies.
 std::string firstRunFolder(const std::string& programFolder);
 
-// The settings file holds one line "Ordner=" + folder. Returns the folder, or "".
+// The folder line of the settings file (state/settings_file.h). Returns the folder, or "".
+// Writing it keeps the file's other settings.
 std::string readSettingsFile(AppState& app);
 void writeSettingsFile(AppState& app, const std::string& folder);
 
