@@ -62,9 +62,9 @@ struct PointRuleResult {
 PointRuleResult applyPointRules(const PointRuleInput& in);
 
 // The allowed distance from the first point in octaves: maxShiftOctaves, doubled while Ctrl
-// is held. A VIBRATO line keeps the single range: with the doubled one and strength 4 the
-// vibrato's speed factor could fall below zero and play the tape backwards.
-double pointRangeOctaves(float maxShiftOctaves, bool ctrlHeld, EditTool tool);
+// is held, for every tool. (A deep VIBRATO line can swing the speed factor down to 0 or
+// below; the renderer holds such a step at 0.05, see vibratoStep.)
+double pointRangeOctaves(float maxShiftOctaves, bool ctrlHeld);
 
 // Window index under pointer x: round((x - 26) * lengthSamples / 774).
 long windowIndexAt(int x, long lengthSamples);

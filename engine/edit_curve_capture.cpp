@@ -78,7 +78,7 @@ public:
     }
 
     double rangeRows() {
-        return pointRangeOctaves(app_.settings.maxShiftOctaves, p_.keyHeld(scan::Ctrl), app_.settings.tool) *
+        return pointRangeOctaves(app_.settings.maxShiftOctaves, p_.keyHeld(scan::Ctrl)) *
                app_.noteGrid.pixelsPerOctave;
     }
 
