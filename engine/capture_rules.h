@@ -26,7 +26,10 @@ struct FirstPointPlacement {
     std::vector<PointerStep> steps;
 };
 
-// The leftmost track sample a line may start on: the first 10500 samples stay untouched.
+// The leftmost track sample the first point of a line may stand over. It bounds where the drawn
+// line starts, not the first sample an edit changes: the smoothing ramps the line in over the
+// 800 samples before that point and the rendered stretch is widened by as much, so samples
+// from about 9700 on can change, and a TUNE line reaches further left still.
 inline constexpr double kFirstEditableSample = 10501.0;
 
 // Whether some x in 60..622 stands over track sample 10501 or later; when not, no line can
