@@ -55,10 +55,11 @@ std::string previewFilePath(const AppState& app);
 // view, mixes in the accompaniment with the volumes of the settings, fades it and writes the
 // file at preview.path (writeTempFile: a new file of mode 0600, never through a link), then
 // waits 20 ms. When the temporary folder had to be claimed again under other names
-// (keepTempFolderClaimed), preview.path follows them first. Without an accompaniment its channel count is set to 1. When the file cannot be
-// written completely (the temporary folder missing, unwritable or full), preview.written is
-// false, no file is left, and a message box says so for 10 s (a key ends it) before the screen
-// is redrawn; playPreview then plays nothing.
+// (keepTempFolderClaimed), preview.path follows them first. Without an accompaniment its
+// channel count is set to 1. When the file cannot be written completely (the temporary folder
+// missing, unwritable or full), preview.written is false, no file is left, and a message box
+// says so for 10 s (a key ends it) before the screen is redrawn; playPreview then plays
+// nothing.
 void writePreviewFile(AppState& app);
 
 }  // namespace melo

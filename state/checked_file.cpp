@@ -210,7 +210,7 @@ bool ReplacementFile::nameUnnamedFile() {
             if (errno == EEXIST) continue;
             return false;
         }
-        partPath_ = hidden;  // removed by the destructor should the rename fail
+        partPath_ = hidden;  // removed again by the caller should the rename fail
         if (::rename(hidden.c_str(), target_.c_str()) != 0) return false;
         partPath_.clear();
         return true;
