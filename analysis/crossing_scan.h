@@ -13,18 +13,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/rounding.h"
 #include "state/app_state.h"
 
 namespace melo {
-
-// v rounded to the nearest integer, halves to even, like roundHalfEven but without a library
-// call: adding and taking away 1.5 * 2^52 leaves v rounded in the current (round-to-nearest-
-// even) mode. Exact for |v| < 2^51; used in the per-sample loop, where a call per sample
-// would cost more than the rest of the loop.
-inline long nearestFast(double v) {
-    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-    return static_cast<long>((v + kShift) - kShift);
-}
 
 // A float factor as an exact fraction m / 2^shift, so that nearest(v * factor), halves to
 // even, of a 16-bit integer v is taken in integer arithmetic: the product of v and the 24-bit

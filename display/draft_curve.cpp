@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "display/note_view_geometry.h"
 #include "platform/rounding.h"
 #include "state/app_state.h"
 
@@ -17,7 +18,7 @@ void plotDraftCurve(AppState& app) {
     const EditDraft& d = app.editDraft;
     const OffsetArray<float>& curve = app.editCurve.ratioPerSample;
     const double length = app.view.lengthSamples;
-    const auto columnOf = [&](long i) { return roundHalfEven(26 + 774.0 * static_cast<double>(i) / length); };
+    const auto columnOf = [&](long i) { return columnHalfEven(static_cast<double>(i), length); };
 
     for (long i = d.startIndex; i <= d.endIndex && curve.contains(i); i += 15) {
         const long x = columnOf(i);

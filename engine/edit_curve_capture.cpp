@@ -8,6 +8,7 @@
 #include "display/cursor_shape.h"
 #include "display/draft_curve.h"
 #include "display/messages.h"
+#include "display/note_view_geometry.h"
 #include "display/redraw_screen.h"
 #include "engine/capture_rules.h"
 #include "engine/curve_smoothing.h"
@@ -176,7 +177,7 @@ public:
         c.lastRatio = ratio;
         fillEditSegment(IndexedSpan<float>(c.ratioPerSample), segmentStart, end, previousRatio, ratio);
         for (long i = segmentStart; i <= end; i += 10) {
-            const double x = 26 + 774.0 * static_cast<double>(i) / static_cast<double>(length);
+            const double x = columnAt(static_cast<double>(i), static_cast<double>(length));
             if (x < 800)
                 app_.canvas.drawCircle(x, static_cast<double>(curveRow(app_, c.ratioPerSample[i])), 2, 58, 0.0,
                                        kFullCircle, true);
@@ -266,7 +267,7 @@ void finishEditCurve(AppState& app, LineSource source) {
     if (source == LineSource::Drawn) {
         setCursorShape(app, CursorShape::Wait);
         for (long i = tailStart; i <= d.endIndex; i += 10) {
-            const double x = 26 + 774.0 * static_cast<double>(i) / static_cast<double>(length);
+            const double x = columnAt(static_cast<double>(i), static_cast<double>(length));
             if (x < 800)
                 app.canvas.drawCircle(x, static_cast<double>(curveRow(app, c.ratioPerSample[i])), 2, c.tailDotColour,
                                       0.0, kFullCircle, true);
