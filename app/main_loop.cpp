@@ -443,7 +443,7 @@ bool runIdlePass(AppState& app) {
     if (in.lastWheel != wheelBefore) return false;
 
     updateContextHelp(app);
-    // A click seen by the context help (or one that closed a help page) still counts.
+    // A click seen by the context help still counts (one that closed a help page is over).
     const int seenButtons = in.mouseButtons;
     pollPointer(app);
     in.mouseButtons |= pressedAtFirstLook | seenButtons;
