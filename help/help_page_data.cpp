@@ -253,7 +253,7 @@ constexpr L kLeiLines[] = {
     {2, "Der Schalter gilt IMMER, auch ohne KORREKTUR."},
     {8, "Am rechten Ende einer Bearbeitung wird in das Original zurückgeblendet."},
     {10, "Liegt dort ein lauter Ton, kann der Übergang als Plopp hörbar werden."},
-    {13, "Mit LEI sucht das Programm nahe dem Ende nach einer leisen Stelle"},
+    {13, "Mit LEI sucht das Programm hinter dem Ende nach einer leisen Stelle"},
     {15, "und legt das Ende der Bearbeitung dorthin."},
     {18, "Die Suche ist nur bei kleinen Überlappungen aktiv, also wenn das Ende"},
     {20, "der Bearbeitung und das Original wenig gegeneinander verschoben sind."},
