@@ -26,8 +26,6 @@ struct Loop : LoopSession {
     }
 };
 
-constexpr std::int32_t kStep = 71784;  // 0.42 of the window
-
 TEST(ContextHelp, F1ReleasedKeepsThePageAndTheNextKeyClosesIt) {
     Loop l;
     l.pointerAt(Loop::kStart - 500, 400, 300);  // the note view
