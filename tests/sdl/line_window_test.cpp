@@ -112,6 +112,9 @@ TEST(RealWindowLine, CtrlSpacePlaysTheWaitingDraft) {
     if (!platform) GTEST_FAIL() << "needs an X display: run it through tests/sdl/run_window_test.sh";
     const std::string id = test::sharedWindowId();
     test::TempFolder folder;
+    // The device's output goes to the test's folder, not to the working folder.
+    test::ScopedVariable driver("SDL_AUDIODRIVER", "disk");
+    test::ScopedVariable output("SDL_DISKAUDIOFILE", folder.file("played.raw"));
 
     AppState app(*platform);
     app.startTime = platform->clock() - 10.0;
