@@ -47,10 +47,10 @@ PitchObject makePitchObject(std::uint32_t frame, std::uint32_t hop, long sampleR
 }
 
 // The frames whose last hop starts at hop index firstHop .. endHop - 1, from block[0 ..], which
-// holds the samples from the start of hop max(0, firstHop - hops per frame) to the end of hop
-// endHop - 1. Each frame's result depends only on its own samples, so the tracker is first fed
-// the hops of one frame before firstHop, and a stretch gives what the same frames give in one
-// pass over the whole track.
+// holds the samples from the start of hop firstHop - hops per frame (0 before the track) to
+// the end of hop endHop - 1. Each frame's result depends only on its own samples, so the
+// tracker (fresh or used before) is first fed the hops of one whole frame before firstHop, and
+// a stretch gives what the same frames give in one pass over the whole track.
 std::vector<PitchPoint> trackStretch(aubio_pitch_t* pitch, const std::int16_t* block, long sampleRate, long firstHop,
                                      long endHop, const YinSettings& settings) {
     const std::uint32_t frame = yinFrameSize(sampleRate);
@@ -61,7 +61,7 @@ std::vector<PitchPoint> trackStretch(aubio_pitch_t* pitch, const std::int16_t* b
     std::vector<long> hopPeaks(static_cast<std::size_t>(hopsPerFrame), 0);
     std::vector<PitchPoint> points;
     const double rate = static_cast<double>(sampleRate);
-    const long leadIn = std::max(0L, firstHop - hopsPerFrame);
+    const long leadIn = firstHop - hopsPerFrame;
     for (long k = leadIn; k < endHop; ++k) {
         const long first = k * static_cast<long>(hop);
         const std::int16_t* samples = block + (k - leadIn) * static_cast<long>(hop);
@@ -71,7 +71,7 @@ std::vector<PitchPoint> trackStretch(aubio_pitch_t* pitch, const std::int16_t* b
             in->data[j] = static_cast<smpl_t>(s / 32768.0);
             peak = std::max(peak, static_cast<long>(std::abs(s)));
         }
-        hopPeaks[static_cast<std::size_t>(k % hopsPerFrame)] = peak;
+        hopPeaks[static_cast<std::size_t>((k - leadIn) % hopsPerFrame)] = peak;
         aubio_pitch_do(pitch, in.get(), out.get());
         if (k < firstHop) continue;
         const double hz = out->data[0];
@@ -114,7 +114,7 @@ std::vector<PitchPoint> trackPitchYinInBlocks(const SampleBlockReader& read, lon
             std::vector<std::int16_t> block;
             for (long s; !failed && (s = nextStretch++) < stretches;) {
                 const long firstHop = s * stretchHops, endHop = std::min(hops, firstHop + stretchHops);
-                const long leadIn = std::max(0L, firstHop - hopsPerFrame);
+                const long leadIn = firstHop - hopsPerFrame;
                 block.resize(static_cast<std::size_t>((endHop - leadIn) * hopLength));
                 read(leadIn * hopLength, static_cast<long>(block.size()), block.data());
                 parts[static_cast<std::size_t>(s)] = trackStretch(trackers[static_cast<std::size_t>(worker)].get(),
