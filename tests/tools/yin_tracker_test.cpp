@@ -63,7 +63,8 @@ TEST(YinTracker, StretchesReadInBlocksGiveThePointsOfOnePass) {
     const std::vector<std::int16_t> s = threeStretches();
     const long n = static_cast<long>(s.size());
     const SampleBlockReader read = [&](long first, long length, std::int16_t* dest) {
-        for (long k = 0; k < length; ++k) dest[k] = first + k < n ? s[static_cast<std::size_t>(first + k)] : 0;
+        for (long k = 0; k < length; ++k)
+            dest[k] = first + k >= 0 && first + k < n ? s[static_cast<std::size_t>(first + k)] : 0;
     };
     const std::vector<PitchPoint> onePass = trackPitchYinInBlocks(read, n, 48000, {}, {}, 1, 1e6);
     ASSERT_GT(onePass.size(), 1000u);
