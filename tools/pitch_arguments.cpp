@@ -117,7 +117,7 @@ std::string helpText() {
            "  --filter F     mit view: Erkennungsfilter wie im Programm (Vorgabe UMIT)\n"
            "  --offset N     mit view: OFFSET wie N-mal F2 im Programm, 0 bis 4 (Vorgabe 0)\n"
            "  --calib HZ     Tonhöhe des A, 360 bis 520 Hz (Vorgabe 440)\n"
-           "  --csv AUS      die Tonhöhenspur: eine Zeile je erkannter Periode\n"
+           "  --csv AUS      die Tonhöhenspur: eine Zeile je Analysefenster (yin) oder Periode (view)\n"
            "  --notes AUS    der Notenbericht als CSV\n"
            "  --midi AUS     die Noten als MIDI-Datei, die Abweichung als Pitch-Bend\n\n"
            "Der Notenbericht erscheint immer auf der Standardausgabe: jede Note von mindestens\n"

@@ -518,6 +518,7 @@ TEST(PitchArguments, ParsesOptionsAndRefusesWrongOnes) {
     EXPECT_EQ(parsePitchArguments({"a.wav", "--tracker=view"}).options.tracker, Tracker::View);
 
     EXPECT_EQ(parsePitchArguments({"--help"}).command, PitchCommand::Help);
+    EXPECT_NE(helpText().find("yin: das YIN-Verfahren von aubio, Methode yinfast (Vorgabe)"), std::string::npos);
     EXPECT_EQ(parsePitchArguments({"x.wav", "--version"}).command, PitchCommand::Version);
     const std::vector<std::vector<std::string>> wrong = {
         {},
