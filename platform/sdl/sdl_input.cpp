@@ -50,10 +50,12 @@ PointerState SdlPlatform::pointer() {
     PointerState state;
     int x = 0, y = 0;
     const Uint32 buttons = SDL_GetMouseState(&x, &y);
-    const bool inside = SDL_GetMouseFocus() == window_ && x >= 0 && x < Canvas::kWidth && y >= 0 &&
-                        y < Canvas::kHeight;
-    state.x = inside ? x : -1;
-    state.y = y;
+    // The window shows every canvas pixel as a scale_ x scale_ square: the pointer is given in
+    // canvas pixels.
+    const bool inside = SDL_GetMouseFocus() == window_ && x >= 0 && x < Canvas::kWidth * scale_ && y >= 0 &&
+                        y < Canvas::kHeight * scale_;
+    state.x = inside ? x / scale_ : -1;
+    state.y = y >= 0 ? y / scale_ : -((-y + scale_ - 1) / scale_);
     int held = 0;
     if (buttons & SDL_BUTTON_LMASK) held |= kLeftButton;
     if (buttons & SDL_BUTTON_RMASK) held |= kRightButton;
@@ -64,7 +66,8 @@ PointerState SdlPlatform::pointer() {
 }
 
 void SdlPlatform::movePointer(int x, int y) {
-    SDL_WarpMouseInWindow(window_, x, y);
+    // To the middle of the pixel's square, which maps back to the pixel.
+    SDL_WarpMouseInWindow(window_, x * scale_ + scale_ / 2, y * scale_ + scale_ / 2);
     pumpEvents();
 }
 
