@@ -41,9 +41,9 @@ void scaleRect(const std::uint32_t* source, int sourceWidth, const PixelRect& re
         std::uint8_t* first = target + static_cast<std::size_t>(y) * static_cast<std::size_t>(scale) *
                                            static_cast<std::size_t>(targetPitch) +
                               static_cast<std::size_t>(rect.x0) * static_cast<std::size_t>(scale) * 4;
-        auto* out = reinterpret_cast<std::uint32_t*>(first);
+        std::uint8_t* out = first;
         for (int x = rect.x0; x <= rect.x1; ++x)
-            for (int i = 0; i < scale; ++i) *out++ = in[x];
+            for (int i = 0; i < scale; ++i, out += 4) std::memcpy(out, &in[x], 4);
         for (int copy = 1; copy < scale; ++copy)
             std::memcpy(first + static_cast<std::size_t>(copy) * static_cast<std::size_t>(targetPitch), first, rowBytes);
     }
