@@ -18,6 +18,12 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) keys_.push(kCloseKey);
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) reshowWindow();
+            // A new size (after F11) brings a new window surface: the next look shows the
+            // whole frame on it.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                shownPixels_.clear();
+                shownVersion_ = ~std::uint64_t{0};
+            }
             break;
         case SDL_KEYDOWN:
             // Repeats count like fresh presses, as on a real keyboard.
@@ -66,8 +72,12 @@ PointerState SdlPlatform::pointer() {
 }
 
 void SdlPlatform::movePointer(int x, int y) {
-    // To the middle of the pixel's square, which maps back to the pixel.
-    SDL_WarpMouseInWindow(window_, x * scale_ + scale_ / 2, y * scale_ + scale_ / 2);
+    // Into the pixel's square at the place the pointer has inside its square now, so a nudge
+    // and back leaves it where the user put it (the middle when it is outside the window).
+    int nowX = -1, nowY = -1;
+    SDL_GetMouseState(&nowX, &nowY);
+    const auto within = [this](int now) { return now >= 0 ? now % scale_ : scale_ / 2; };
+    SDL_WarpMouseInWindow(window_, x * scale_ + within(nowX), y * scale_ + within(nowY));
     pumpEvents();
 }
 

@@ -247,7 +247,7 @@ TEST(ScaledWindow, ShowsTheSamePictureInWholeSquaresAndMapsThePointerBack) {
     ASSERT_EQ(waitForShot(two, id, folder, 1900, 1408, [](const Screenshot& s) { return mainScreen(s, 2); }), "");
 
     // Ten clicks on KALIB at its enlarged place lower it from 440 to 430 Hz, one step each.
-    xdotool({"mousemove", "--window", id, "1781", "1319"});
+    xdotool({"mousemove", "--window", id, "1780", "1318"});
     for (int click = 0; click < 10; ++click) {
         xdotool({"click", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -255,6 +255,11 @@ TEST(ScaledWindow, ShowsTheSamePictureInWholeSquaresAndMapsThePointerBack) {
     EXPECT_EQ(waitForShot(two, id, folder, 1900, 1408, [](const Screenshot& s) { return kalibShows(s, 2, 430); },
                           nullptr, 5000),
               "");
+    // The hand over the button was shown by nudging the pointer a pixel and back: it is still
+    // where it was put, to the screen pixel.
+    const std::map<std::string, int> at = shellValues(runTool({"xdotool", "getmouselocation", "--shell"}).output);
+    const std::map<std::string, int> place = geometry(id);
+    EXPECT_EQ(std::make_pair(at.at("X") - place.at("X"), at.at("Y") - place.at("Y")), std::make_pair(1780, 1318));
     pointAt(id, 950, 704);
 
     // The footprint at scale 2, with the 16-second take of the start-up test.
