@@ -94,9 +94,9 @@ constexpr L kNoteViewLines[] = {
     {56, "Eine Begleitmusik (F3) wird nur mitgespielt, nie bearbeitet."},
     {58, "Gezeigt wird ein Ausschnitt: blättern mit Mausrad, Bild-Tasten und Pfeilen,"},
     {60, "zoomen mit F5 bis F10."},
-    {62, "F11 schaltet die Fenstergröße um: jeder Bildpunkt 1-, 2-, 3- oder 4-fach."},
     {66, "Lustige Manipulationen: Abschnitt auf EINE Note ziehen. Plattenspieler bremst ab."},
     {68, "BEI GROSSEN VERSCHIEBUNGEN MIT KORREKTUR  AUF KNACKSER ACHTEN."},
+    {71, "Fenstergröße: F11 zeigt jeden Bildpunkt 1-, 2-, 3- oder 4-fach."},
 };
 constexpr int kNoteViewRules[] = {8 * 11 + 4, 8 * 24 + 4, 8 * 43 + 4, 8 * 63 + 4};
 
