@@ -96,6 +96,7 @@ constexpr L kNoteViewLines[] = {
     {60, "zoomen mit F5 bis F10."},
     {66, "Lustige Manipulationen: Abschnitt auf EINE Note ziehen. Plattenspieler bremst ab."},
     {68, "BEI GROSSEN VERSCHIEBUNGEN MIT KORREKTUR  AUF KNACKSER ACHTEN."},
+    {71, "Fenstergröße: F11 zeigt jeden Bildpunkt 1-, 2-, 3- oder 4-fach."},
 };
 constexpr int kNoteViewRules[] = {8 * 11 + 4, 8 * 24 + 4, 8 * 43 + 4, 8 * 63 + 4};
 
