@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "analysis/filtering_pass.h"
+#include "audio/undo_ring.h"
 #include "display/cursor_shape.h"
 #include "display/messages.h"
 #include "display/redraw_screen.h"
@@ -103,6 +105,38 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A slot file written completely, with its identity, or the error that stopped it.
+struct SlotFileWritten {
+    bool ok = false;
+    SlotIdentity identity;
+    int error = 0;
+};
+
+// Writes n samples of the work track and then n of the filtered track into the file of `slot`.
+// A file that could not be written completely is removed again.
+SlotFileWritten writeSlotFile(AppState& app, std::int16_t slot, const std::int16_t* work,
+                              const std::int16_t* filtered, std::size_t n) {
+    keepTempFolderClaimed(app);
+    const std::string path = undoFilePath(app, slot);
+    const int fd = openTempFileForWriting(path);
+    CheckedFile file(fd, fd < 0 ? errno : 0);
+    writeSamples(file, work, n);
+    writeSamples(file, filtered, n);
+    // The file is new; cutting it here still keeps any longer leftover from being read.
+    file.truncateHere();
+    SlotFileWritten result;
+    const bool identified = file.ok() && identityOf(fd, result.identity);
+    const int identityErr = identified ? 0 : errno;
+    // A slot only has to outlive the run, not a crash of the machine: no flush to disc, which
+    // would cost more than the rest of the commit.
+    result.ok = file.finish(false) && identified;
+    if (!result.ok) {
+        result.error = file.error() != 0 ? file.error() : identityErr;
+        if (fd >= 0) ::unlink(path.c_str());
+    }
+    return result;
+}
+
 // The draft's stretch lies inside the window buffers and the track.
 bool draftFits(const AppState& app) {
     const long a = app.editDraft.startIndex, b = app.editDraft.endIndex, s = app.view.startSample;
@@ -112,61 +146,46 @@ bool draftFits(const AppState& app) {
            s + b <= app.workTrack.sampleCount;
 }
 
+// The slot's stretch lies inside both tracks.
+bool stretchFits(const AppState& app, const SlotRead& step) {
+    const std::int32_t n = step.length, p = step.start;
+    return n >= 1 && p >= 1 && p + n - 1 <= app.workTrack.sampleCount && app.filteredTrack.samples.contains(p) &&
+           app.filteredTrack.samples.contains(p + n - 1);
+}
+
+// Puts the samples of a slot file back into both tracks.
+void restoreStretch(AppState& app, const SlotRead& step, const std::uint8_t* bytes) {
+    const std::int32_t n = step.length, p = step.start;
+    for (std::int32_t i = 0; i < n; ++i) {
+        app.workTrack.samples[static_cast<std::size_t>(p + i)] = sampleAt(bytes, static_cast<std::size_t>(i));
+        app.filteredTrack.samples[p + i] = sampleAt(bytes, static_cast<std::size_t>(n + i));
+    }
+}
+
 }  // namespace
 
 std::string undoFilePath(const AppState& app, int slot) {
     return tempFilePath(app, "MELODRAXIUM-UNDO--V13--" + std::to_string(slot), ".BUF");
 }
 
-std::int16_t nextUndoSlot(std::int16_t slot, std::int16_t maxEntries) {
-    return slot + 1 > maxEntries ? std::int16_t{1} : static_cast<std::int16_t>(slot + 1);
-}
-
-bool undoStepAvailable(const UndoStore& undo) {
-    return undo.count != 0 && undo.currentSlot != nextUndoSlot(undo.lastWrittenSlot, undo.maxEntries);
-}
-
 void commitDraft(AppState& app) {
     if (!draftFits(app)) return;
-    UndoStore& undo = app.undo;
     const std::int32_t a = app.editDraft.startIndex, b = app.editDraft.endIndex, s = app.view.startSample;
     const auto n = static_cast<std::size_t>(b - a + 1);
     setCursorShape(app, CursorShape::Wait);
 
-    const std::int16_t slot = nextUndoSlot(undo.currentSlot, undo.maxEntries);
-    keepTempFolderClaimed(app);
-    const std::string path = undoFilePath(app, slot);
-    const int fd = openTempFileForWriting(path);
-    CheckedFile file(fd, fd < 0 ? errno : 0);
-    writeSamples(file, app.windows.sourceWindow.at(a), n);
-    writeSamples(file, app.windows.filteredWindow.at(a), n);
-    // The file is new; cutting it here still keeps any longer leftover from being read.
-    file.truncateHere();
-    SlotIdentity identity;
-    const bool identified = file.ok() && identityOf(fd, identity);
-    const int identityErr = identified ? 0 : errno;
-    // A slot only has to outlive the run, not a crash of the machine: no flush to disc, which
-    // would cost more than the rest of the commit.
-    if (!file.finish(false) || !identified) {
+    const SlotWrite plan = planCommit(app.undo, s + a, s + b);
+    const SlotFileWritten written =
+        writeSlotFile(app, plan.slot, app.windows.sourceWindow.at(a), app.windows.filteredWindow.at(a), n);
+    if (!written.ok) {
         // An edit that could not be undone must not be kept silently: the draft stays.
-        const int err = file.error() != 0 ? file.error() : identityErr;
-        if (fd >= 0) ::unlink(path.c_str());
         report(app, "SPEICHERN nicht möglich: die UNDO-Datei kann nicht geschrieben werden."_cp437,
-               slotWriteReason(err), "Die Bearbeitung bleibt erhalten und kann erneut gespeichert werden."_cp437);
+               slotWriteReason(written.error), "Die Bearbeitung bleibt erhalten und kann erneut gespeichert werden."_cp437);
         redrawScreen(app);
         setCursorShape(app, CursorShape::Normal);
         return;
     }
-
-    undo.currentSlot = slot;
-    if (undo.count < undo.maxEntries - 1) ++undo.count;
-    undo.historyCount = std::min<std::int16_t>(static_cast<std::int16_t>(undo.historyCount + 1), kMaxHistoryEntries);
-    undo.historyStart[static_cast<std::size_t>(undo.historyCount)] = a + s;
-    undo.historyEnd[static_cast<std::size_t>(undo.historyCount)] = b + s;
-    undo.slotLength[static_cast<std::size_t>(slot)] = b - a + 1;
-    undo.slotStart[static_cast<std::size_t>(slot)] = a + s;
-    undo.slotIdentity[static_cast<std::size_t>(slot)] = identity;
-    undo.lastWrittenSlot = slot;
+    recordCommit(app.undo, plan, written.identity);
 
     std::copy_n(app.windows.draftWindow.at(a), n, app.workTrack.samples.begin() + (s + a));
     refilterVisibleWindow(app);
@@ -177,30 +196,22 @@ void commitDraft(AppState& app) {
     setCursorShape(app, CursorShape::Normal);
 }
 
-void undoLast(AppState& app) {
-    UndoStore& undo = app.undo;
-    if (undoStepAvailable(undo)) {
+bool undoLast(AppState& app) {
+    const std::optional<SlotRead> step = planUndo(app.undo);
+    if (step) {
         setCursorShape(app, CursorShape::Wait);
-        const auto slot = static_cast<std::size_t>(undo.currentSlot);
-        const std::int32_t n = undo.slotLength[slot];
-        const std::int32_t p = undo.slotStart[slot];
-        const std::string path = undoFilePath(app, undo.currentSlot);
+        const std::string path = undoFilePath(app, step->slot);
         std::vector<std::uint8_t> bytes;
-        const bool fits = n >= 1 && p >= 1 && p + n - 1 <= app.workTrack.sampleCount &&
-                          app.filteredTrack.samples.contains(p) && app.filteredTrack.samples.contains(p + n - 1);
         // Only the first 4 n bytes belong to this slot.
-        if (fits && readSlot(path, undo.slotIdentity[slot], bytes, static_cast<std::size_t>(n) * 4)) {
-            for (std::int32_t i = 0; i < n; ++i) {
-                app.workTrack.samples[static_cast<std::size_t>(p + i)] =
-                    sampleAt(bytes.data(), static_cast<std::size_t>(i));
-                app.filteredTrack.samples[p + i] = sampleAt(bytes.data(), static_cast<std::size_t>(n + i));
-            }
+        if (stretchFits(app, *step) &&
+            readSlot(path, step->identity, bytes, static_cast<std::size_t>(step->length) * 4)) {
+            restoreStretch(app, *step, bytes.data());
             ::unlink(path.c_str());
             // The samples beside the stretch were filtered from the undone edit, and the kernel
             // may have changed since the commit: filter the surroundings again from what is in
             // the track now.
             const long halfLength = app.detectionKernel.halfLength;
-            refilterTrackStretch(app, p - halfLength, static_cast<long>(p) + n - 1 + halfLength);
+            refilterTrackStretch(app, step->start - halfLength, static_cast<long>(step->start) + step->length - 1 + halfLength);
             app.unsavedChanges = 1;
         } else {
             // The file under the slot's name is left as it is: it may be another copy's.
@@ -209,13 +220,12 @@ void undoLast(AppState& app) {
         }
         // The step is used up either way: after a slot that could not be read, the next UNDO
         // goes on with the older edits instead of meeting the same slot again.
-        if (undo.count != 0) undo.historyCount = static_cast<std::int16_t>(std::max(undo.historyCount - 1, 0));
-        --undo.count;
-        undo.currentSlot = undo.currentSlot - 1 < 1 ? undo.maxEntries : static_cast<std::int16_t>(undo.currentSlot - 1);
+        recordUndo(app.undo);
         redrawScreen(app);
         setCursorShape(app, CursorShape::Normal);
     }
     app.platform.sleepMs(10);
+    return step.has_value();
 }
 
 }  // namespace melo

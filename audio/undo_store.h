@@ -12,20 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/undo_ring.h"
+
 namespace melo {
 
 struct AppState;
-struct UndoStore;
 
 // tempFolder + "/MELODRAXIUM-UNDO--V13--" + slot + the copy's name suffix + ".BUF".
 std::string undoFilePath(const AppState& app, int slot);
-
-// The slot after `slot` in the ring 1 .. maxEntries.
-std::int16_t nextUndoSlot(std::int16_t slot, std::int16_t maxEntries);
-
-// Whether UNDO has a slot to read: steps are counted, and the ring has not been walked back
-// all the way round to the slot after the newest commit.
-bool undoStepAvailable(const UndoStore& undo);
 
 // Keeps the waiting draft (editDraft.startIndex .. endIndex of draftWindow) in the work
 // track: writes the slot, copies the draft in, filters the visible window again, records the
@@ -38,7 +32,8 @@ void commitDraft(AppState& app);
 // Does nothing without a step to undo. A slot that cannot be read completely, or whose file
 // is no longer the one the commit wrote (removed, replaced, changed), restores nothing, stays,
 // and is reported in a message box; its step is dropped all the same, so the next UNDO reaches
-// the older edits. Always waits 10 ms at the end.
-void undoLast(AppState& app);
+// the older edits. Always waits 10 ms at the end. Returns whether there was a step to undo (the
+// screen was then redrawn).
+bool undoLast(AppState& app);
 
 }  // namespace melo

@@ -14,10 +14,9 @@ void keepDraft(AppState& app) {
 void undoKeptEdit(AppState& app) {
     const bool hadDraft = app.editDraft.exists != 0;
     discardDraft(app);
-    const std::int16_t countBefore = app.undo.count;
-    undoLast(app);
     // undoLast redraws whenever it restored something (or reported why not).
-    if (hadDraft && app.undo.count == countBefore) redrawScreen(app);
+    const bool undone = undoLast(app);
+    if (hadDraft && !undone) redrawScreen(app);
 }
 
 }  // namespace melo
