@@ -75,11 +75,8 @@ long progressBarEnd(long j, long sampleCount) {
 void pauseForKey(AppState& app, long barEnd) {
     Platform& p = app.platform;
     const double began = p.clock();
-    MessageLines& m = app.messages;
-    m.line1 = "Abbruch durch Benutzer.";
-    m.line2 = "Das Programm wird beendet:    ESC-Taste  drücken."_cp437;
-    m.line3 = "Das Programm wird fotgesetzt:   beliebige Taste drücken."_cp437;
-    showMessageBox(app);
+    showMessageBox(app, "Abbruch durch Benutzer.", "Das Programm wird beendet:    ESC-Taste  drücken."_cp437,
+                   "Das Programm wird fotgesetzt:   beliebige Taste drücken."_cp437);
     // The window's close button, whether it caused the pause or ends it, counts as Esc.
     const bool closed = drainKeyboard(p);
     std::string key;
@@ -96,10 +93,7 @@ void pauseForKey(AppState& app, long barEnd) {
         drawFilteringPanel(app);
         if (barEnd >= 0) app.canvas.fillBox(62, 252, barEnd, 263, 9);
     }
-    m.line1.clear();
-    m.line2.clear();
-    m.line3.clear();
-    showMessageBox(app);
+    showMessageBox(app, "", "", "");
 }
 
 // The kernel of the app, with missing entries read as 0.

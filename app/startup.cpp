@@ -38,9 +38,9 @@ using namespace literals;
 
 namespace {
 
-// Shows the message box, waits (a key ends the wait early) and ends the program.
-[[noreturn]] void reportAndEnd(AppState& app, int waitForMs, bool drainFirst) {
-    showMessageBox(app);
+// After the message box is shown: drains the keyboard first or not, waits (a key ends the wait
+// early) and ends the program.
+[[noreturn]] void endAfterReport(AppState& app, int waitForMs, bool drainFirst) {
     if (drainFirst) drainKeyboard(app.platform);
     waitMs(app.platform, waitForMs);
     endProgram(app);
@@ -51,17 +51,14 @@ namespace {
 bool reportUnreadable(AppState& app, const ChosenWavFile& chosenFile, bool stillThere) {
     ChosenWavFile shown = chosenFile;
     if (!stillThere) shown.file = FoundFile{};
-    app.messages.line1 = shown.missingLine();
-    app.messages.line2.clear();
-    app.messages.line3.clear();
-    showMessageBox(app);
-    waitMs(app.platform, 12000);
+    showReport(app, shown.missingLine(), "", "", 12000);
     return false;
 }
 
 [[noreturn]] void reportDurationAndEnd(AppState& app, DurationCheck result) {
     setDurationRejectionLines(app.messages, result);
-    reportAndEnd(app, 12000, false);
+    showMessageBox(app);
+    endAfterReport(app, 12000, false);
 }
 
 std::int64_t fileLength(const std::string& path) {
@@ -125,19 +122,15 @@ bool intakeWorkFile(AppState& app) {
             writeSettingsFile(app, app.lastFolder);
     }
     if (chosen.empty()) {
-        app.messages.line1 = "Keine Datei ausgewählt.  Das Programm wird beendet."_cp437;
-        app.messages.line2.clear();
-        app.messages.line3.clear();
-        reportAndEnd(app, 12000, true);
+        showMessageBox(app, "Keine Datei ausgewählt.  Das Programm wird beendet."_cp437, "", "");
+        endAfterReport(app, 12000, true);
     }
 
     // The path is kept in capitals; the name as it is on disk is what gets opened.
     const ChosenWavFile chosenFile = lookUpChosenWavFile(chosen);
     if (!chosenFile.usable()) {
-        app.messages.line1 = chosenFile.missingLine();
-        app.messages.line2.clear();
-        app.messages.line3 = "Das Programm wird beendet."_cp437;
-        reportAndEnd(app, 12000, true);
+        showMessageBox(app, chosenFile.missingLine(), "", "Das Programm wird beendet."_cp437);
+        endAfterReport(app, 12000, true);
     }
 
     WorkTrack& track = app.workTrack;

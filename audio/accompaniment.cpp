@@ -25,21 +25,9 @@ namespace {
 
 constexpr std::uint32_t kMemoryReserve = 10000000;
 
-void setLines(AppState& app, const std::string& line1, const std::string& line2,
-              const std::string& line3) {
-    app.messages.line1 = line1;
-    app.messages.line2 = line2;
-    app.messages.line3 = line3;
-}
-
-void report(AppState& app, int waitForMs) {
-    showMessageBox(app);
-    waitMs(app.platform, waitForMs);
-}
-
-void presetRefusalLines(AppState& app) {
-    app.messages.line1 = "Begleitmusik kann nicht geladen werden."_cp437;
-    app.messages.line2.clear();
+// A refusal of the chosen file, under the line that says so.
+void reportRefusal(AppState& app, const std::string& line2, const std::string& line3, int waitForMs) {
+    showReport(app, "Begleitmusik kann nicht geladen werden."_cp437, line2, line3, waitForMs);
 }
 
 // How many of `declared` bytes from the 1-based file position `start` the file really holds.
@@ -76,16 +64,15 @@ bool chooseAndLoad(AppState& app) {
     app.dialogKind = 2;
     const std::string chosen = fileDialog(app, false, "WAV-Audio", "*.WAV", 1, app.lastFolder, "");
     if (chosen.empty()) {
-        setLines(app, "Keine Begleit-Datei ausgewählt."_cp437, "",
-                 "Man kann  mit F3  jederzeit eine laden."_cp437);
-        report(app, 5000);
+        showReport(app, "Keine Begleit-Datei ausgewählt."_cp437, "", "Man kann  mit F3  jederzeit eine laden."_cp437,
+                   5000);
         return false;
     }
 
     const ChosenWavFile chosenFile = lookUpChosenWavFile(chosen);
     if (!chosenFile.usable()) {
-        setLines(app, chosenFile.missingLine(), "", "Man kann  mit F3  jederzeit eine Begleitmusik laden."_cp437);
-        report(app, 5000);
+        showReport(app, chosenFile.missingLine(), "", "Man kann  mit F3  jederzeit eine Begleitmusik laden."_cp437,
+                   5000);
         return false;
     }
 
@@ -94,40 +81,32 @@ bool chooseAndLoad(AppState& app) {
     mciOpen(app, acc.realPath, kPlayerAlias);
     acc.durationMs = static_cast<double>(mciCommand(app, "len", kPlayerAlias));
     mciCommand(app, "aus", kPlayerAlias);
-    presetRefusalLines(app);
     p.sleepMs(10);
 
     const double difference = acc.durationMs - app.workTrack.durationMs;
     if (difference > 30000) {
-        app.messages.line2 = "Begleitdatei ist zu lang."_cp437;
-        app.messages.line3 = "Maximal 30 Sekunden Differenz ist erlaubt."_cp437;
-        report(app, 7000);
+        reportRefusal(app, "Begleitdatei ist zu lang."_cp437, "Maximal 30 Sekunden Differenz ist erlaubt."_cp437, 7000);
         return false;
     }
     if (std::fabs(difference) > 200) {
-        setLines(app, "Achtung."_cp437, "Spieldauer ist nicht identisch."_cp437,
-                 "Begleitdatei wird trotzdem geladen."_cp437);
-        report(app, 7000);
+        showReport(app, "Achtung."_cp437, "Spieldauer ist nicht identisch."_cp437,
+                   "Begleitdatei wird trotzdem geladen."_cp437, 7000);
     }
     if (equalsIgnoringCase(app.workTrack.path, acc.path)) {
-        setLines(app, "Die Dateien Bearbeitung und Begleitmusik sind identisch."_cp437, "",
-                 "Viel Spass trotzdem !"_cp437);
-        report(app, 4500);
+        showReport(app, "Die Dateien Bearbeitung und Begleitmusik sind identisch."_cp437, "",
+                   "Viel Spass trotzdem !"_cp437, 4500);
     }
 
-    presetRefusalLines(app);
     const auto head = readFileHead(acc.realPath, kAccompanimentHeaderBytes);
     const AccompanimentHeader header =
         parseAccompanimentHeader(head ? *head : std::vector<std::uint8_t>{}, fileBytesAt(acc.realPath));
     if (header.outcome == AccompanimentHeader::Outcome::NotRiffWave) {
-        app.messages.line3 = "Datei ist vermutlich nicht RIFF WAVE."_cp437;
-        report(app, 10000);
+        reportRefusal(app, "", "Datei ist vermutlich nicht RIFF WAVE."_cp437, 10000);
         return false;
     }
     if (header.outcome == AccompanimentHeader::Outcome::ChunkMissing) {
-        app.messages.line2 = "Ladeprozedur der Begleitdatei : Entwicklungsstand."_cp437;
-        app.messages.line3 = "Data-Chunk oder fmt-Chunk nicht auffindbar."_cp437;
-        report(app, 10000);
+        reportRefusal(app, "Ladeprozedur der Begleitdatei : Entwicklungsstand."_cp437,
+                      "Data-Chunk oder fmt-Chunk nicht auffindbar."_cp437, 10000);
         return false;
     }
     acc.dataStart = header.dataStart;
@@ -139,9 +118,8 @@ bool chooseAndLoad(AppState& app) {
     const std::size_t present =
         bytesPresent(acc.realPath, acc.dataStart, static_cast<std::uint32_t>(acc.dataBytes));
     if (available < kMemoryReserve || available - kMemoryReserve < present) {
-        setLines(app, "Achtung."_cp437, "Speicherplatz des PC (RAM) zu klein."_cp437,
-                 "Begleitdatei wird nicht geladen."_cp437);
-        report(app, 12000);
+        showReport(app, "Achtung."_cp437, "Speicherplatz des PC (RAM) zu klein."_cp437,
+                   "Begleitdatei wird nicht geladen."_cp437, 12000);
         return false;
     }
 
@@ -154,8 +132,7 @@ bool chooseAndLoad(AppState& app) {
     else if (header.bitsPerSample != 16)
         refusal = "Quantisierung nur 16 Bit.";
     if (!refusal.empty()) {
-        app.messages.line3 = toCp437(refusal);
-        report(app, 7000);
+        reportRefusal(app, "", toCp437(refusal), 7000);
         return false;
     }
 

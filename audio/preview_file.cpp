@@ -179,12 +179,10 @@ void writePreviewFile(AppState& app) {
     preview.written = writeTempFile(preview.path, bytes);
     if (!preview.written) {
         // Nothing is played then: neither a cut file nor the last audition.
-        app.messages.line1 = "Hörprobe kann nicht abgespielt werden."_cp437;
-        app.messages.line2 = "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437;
-        app.messages.line3 = "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437;
-        showMessageBox(app);
-        waitMs(app.platform, kUnwrittenMessageMs);
-        drainKeyboardActingOnClose(app);
+        showReport(app, "Hörprobe kann nicht abgespielt werden."_cp437,
+                   "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437,
+                   "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437, kUnwrittenMessageMs,
+                   KeyAfterReport::DrainedActingOnClose);
         redrawScreen(app);
         return;
     }

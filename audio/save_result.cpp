@@ -25,18 +25,11 @@ namespace {
 
 constexpr int kReportWaitMs = 12000;
 
-void setLines(AppState& app, const std::string& line1, const std::string& line2, const std::string& line3) {
-    app.messages.line1 = line1;
-    app.messages.line2 = line2;
-    app.messages.line3 = line3;
-}
-
 // Asks before an existing file is replaced; true for J or j.
 bool confirmOverwrite(AppState& app) {
     Platform& p = app.platform;
-    setLines(app, "Datei existiert bereits."_cp437, "Windows hat eventuell schon darauf hingewiesen."_cp437,
-             "Trotzdem speichern?      J=ja     andre Taste=nein"_cp437);
-    showMessageBox(app);
+    showMessageBox(app, "Datei existiert bereits."_cp437, "Windows hat eventuell schon darauf hingewiesen."_cp437,
+                   "Trotzdem speichern?      J=ja     andre Taste=nein"_cp437);
     app.input.lastKey.clear();
     drainKeyboard(p);
     for (;;) {
@@ -120,19 +113,16 @@ void saveResult(AppState& app) {
     setCursorShape(app, CursorShape::Wait);
     int error = 0;
     if (!writeSavedFile(app.workTrack, target, error)) {
-        setLines(app, "Datei konnte nicht gespeichert werden."_cp437, saveFailureReason(error),
-                 "Eine vorhandene Datei bleibt unverändert, die Arbeit geht nicht verloren."_cp437);
-        showMessageBox(app);
+        // The key that ends the wait must not act as well; a close of the window still does,
+        // and with the changes unsaved it asks first.
         setCursorShape(app, CursorShape::Normal);
-        waitMs(p, kReportWaitMs);
-        // The key that ended the wait must not act as well; a close of the window still
-        // does, and with the changes unsaved it asks first.
-        drainKeyboardActingOnClose(app);
+        showReport(app, "Datei konnte nicht gespeichert werden."_cp437, saveFailureReason(error),
+                   "Eine vorhandene Datei bleibt unverändert, die Arbeit geht nicht verloren."_cp437, kReportWaitMs,
+                   KeyAfterReport::DrainedActingOnClose);
         return;
     }
     const double closedAt = p.clock();
-    setLines(app, "", "Gespeichert", "");
-    showMessageBox(app);
+    showMessageBox(app, "", "Gespeichert", "");
     while (p.clock() - closedAt < 1.6) p.sleepMs(50);
     waitMs(p, 400);
     setCursorShape(app, CursorShape::Normal);

@@ -78,15 +78,10 @@ bool readSlot(const std::string& path, const SlotIdentity& written, std::vector<
     return got == size;
 }
 
+// The key that ends the wait must not act as well; a close of the window still does.
 void report(AppState& app, const std::string& line1, const std::string& line2, const std::string& line3) {
-    app.messages.line1 = line1;
-    app.messages.line2 = line2;
-    app.messages.line3 = line3;
-    showMessageBox(app);
     setCursorShape(app, CursorShape::Normal);  // the box waits for the user, not for the program
-    waitMs(app.platform, kReportWaitMs);
-    // The key that ended the wait must not act as well; a close of the window still does.
-    drainKeyboardActingOnClose(app);
+    showReport(app, line1, line2, line3, kReportWaitMs, KeyAfterReport::DrainedActingOnClose);
 }
 
 std::string slotWriteReason(int err) {

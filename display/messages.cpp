@@ -29,6 +29,20 @@ void showMessageBox(AppState& app) {
     }
 }
 
+void showMessageBox(AppState& app, const std::string& line1, const std::string& line2, const std::string& line3) {
+    app.messages.line1 = line1;
+    app.messages.line2 = line2;
+    app.messages.line3 = line3;
+    showMessageBox(app);
+}
+
+void showReport(AppState& app, const std::string& line1, const std::string& line2, const std::string& line3,
+                int waitForMs, KeyAfterReport after) {
+    showMessageBox(app, line1, line2, line3);
+    waitMs(app.platform, waitForMs);
+    if (after == KeyAfterReport::DrainedActingOnClose) drainKeyboardActingOnClose(app);
+}
+
 namespace {
 
 void drawNoticeLines(AppState& app, bool withShadow, int shadowColour) {
@@ -89,10 +103,8 @@ void confirmExit(AppState& app) {
         p.sleepMs(15);
         endProgram(app);
     }
-    app.messages.line1 = "Programm beenden? Wollen Sie die Datei nicht speichern (SAVE) ?"_cp437;
-    app.messages.line2.clear();
-    app.messages.line3 = "ESC = weiter im Programm       BELIEBIGE TASTE = Ende"_cp437;
-    showMessageBox(app);
+    showMessageBox(app, "Programm beenden? Wollen Sie die Datei nicht speichern (SAVE) ?"_cp437, "",
+                   "ESC = weiter im Programm       BELIEBIGE TASTE = Ende"_cp437);
     for (int i = 0; i < 30; ++i) p.sleepMs(2);
     drainKeyboard(p);
     for (;;) {

@@ -132,10 +132,8 @@ DraftRenderSettings renderSettings(AppState& app, float randomPhase) {
 
 void refuseAtRightEdge(AppState& app, bool& closeRead) {
     Platform& p = app.platform;
-    app.messages.line1 = "LEIDER NICHT MACHBAR."_cp437;
-    app.messages.line2 = "Die Zeitverschiebung überschreitet den rechten Bildrand."_cp437;
-    app.messages.line3 = "Eventuell zoomen oder den Bereich schieben (Maus-Scrollrad)."_cp437;
-    showMessageBox(app);
+    showMessageBox(app, "LEIDER NICHT MACHBAR."_cp437, "Die Zeitverschiebung überschreitet den rechten Bildrand."_cp437,
+                   "Eventuell zoomen oder den Bereich schieben (Maus-Scrollrad)."_cp437);
     const double until = p.clock() + 1.0;
     while (p.clock() < until) {
         const std::string key = p.readKey();
