@@ -312,8 +312,7 @@ void dispatchClick(AppState& app) {
         drawButton(app, Button::Speichern);
         dragWindowMarker(app);
     } else if (kInfoArea.contains(x, y)) {
-        app.helpTopic = topic::Information;
-        showHelpPage(app);
+        showHelpPage(app, topic::Information);
     } else if (kUndoArea.contains(x, y)) {
         waitForRelease(app);  // one slow click must not undo twice
         undoKeptEdit(app);
@@ -348,8 +347,7 @@ void dispatchClick(AppState& app) {
         fullRedraw(app);
         rerender(app);
     } else if (kPlayWorkArea.contains(x, y)) {
-        app.preview.source = 1;
-        writePreviewFile(app);
+        writePreviewFile(app, 1);
         playPreview(app);
     } else if (kPlayDraftArea.contains(x, y)) {
         playDraft(app);  // only with a draft
@@ -541,8 +539,7 @@ bool runIdlePass(AppState& app) {
         return false;
     }
     if (held(scan::F1 + 2)) {
-        app.helpTopic = 98;
-        showHelpPage(app);
+        showHelpPage(app, topic::AccompanimentQuestion);
         waitMs(p, 1000);
         loadAccompaniment(app);
         return false;

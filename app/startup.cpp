@@ -29,6 +29,7 @@
 #include "display/redraw_screen.h"
 #include "display/text_decoration.h"
 #include "help/help_pages.h"
+#include "state/help_topics.h"
 #include "platform/cp437.h"
 #include "platform/wait.h"
 
@@ -212,8 +213,7 @@ void runStartup(AppState& app) {
         p.setWindowTitle(app.windowTitle);
         startScreen(app);
         redrawScreen(app);
-        app.helpTopic = 99;
-        showHelpPage(app);
+        showHelpPage(app, topic::Welcome);
         app.helpTopic = 0;
         if (intakeWorkFile(app)) break;
         // A key that cut the last wait short must not also end the next count; the close
@@ -233,8 +233,7 @@ void runStartup(AppState& app) {
     app.view.startSample = 1;
     redrawScreen(app);
 
-    app.helpTopic = 98;
-    showHelpPage(app);
+    showHelpPage(app, topic::AccompanimentQuestion);
     redrawScreen(app);
     app.accompaniment.channels = 1.0f;
     loadAccompaniment(app);

@@ -139,9 +139,9 @@ void fadePreviewSamples(std::span<std::int16_t> values) {
 
 std::string previewFilePath(const AppState& app) { return tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav"); }
 
-void writePreviewFile(AppState& app) {
+void writePreviewFile(AppState& app, std::int16_t source) {
     PreviewFile& preview = app.preview;
-    if (preview.source == 0) preview.source = 1;
+    preview.source = source == 0 ? std::int16_t{1} : source;
     const OffsetArray<std::int16_t>& window =
         preview.source == 2 ? app.windows.draftWindow : app.windows.sourceWindow;
 

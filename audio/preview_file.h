@@ -51,7 +51,8 @@ void fadePreviewSamples(std::span<std::int16_t> values);
 // suffix + ".wav".
 std::string previewFilePath(const AppState& app);
 
-// Renders the window of preview.source (0 counts as 1: sourceWindow; 2: draftWindow) for the
+// Renders the window of `source` (kept as preview.source; 0 counts as 1: sourceWindow;
+// 2: draftWindow) for the
 // view, mixes in the accompaniment with the volumes of the settings, fades it and writes the
 // file at preview.path (writeTempFile: a new file of mode 0600, never through a link), then
 // waits 20 ms. When the temporary folder had to be claimed again under other names
@@ -60,6 +61,6 @@ std::string previewFilePath(const AppState& app);
 // missing, unwritable or full), preview.written is false, no file is left, and a message box
 // says so for 10 s (a key ends it) before the screen is redrawn; playPreview then plays
 // nothing.
-void writePreviewFile(AppState& app);
+void writePreviewFile(AppState& app, std::int16_t source);
 
 }  // namespace melo

@@ -126,7 +126,7 @@ void BM_LastClickToAudition(benchmark::State& state) {
         smoothEditCurve(w.curve, start, tailEnd, 2);
         r = renderDraftPass(w.curve, w.app.windows.sourceWindow, w.app.windows.draftWindow, start - 800,
                             tailEnd + 800, s, none);
-        writePreviewFile(w.app);
+        writePreviewFile(w.app, w.app.preview.source);
     }
     if (r.outcome != DraftOutcome::Rendered) state.SkipWithError("the render was not completed");
     state.counters["jumps"] = static_cast<double>(r.marks.jumps.size());

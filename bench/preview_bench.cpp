@@ -48,7 +48,7 @@ void BM_WritePreviewFileLongestWindowStereo(benchmark::State& state) {
     LongestWindow w;
     for (auto _ : state) {
         w.app.preview.limiterGain = 1.8f;
-        writePreviewFile(w.app);
+        writePreviewFile(w.app, w.app.preview.source);
     }
     state.SetItemsProcessed(state.iterations() * (kWindow - 10));
     state.counters["frames"] = kWindow - 10;

@@ -30,8 +30,7 @@ void rerenderDraft(AppState& app) {
 
 void playDraft(AppState& app) {
     if (app.editDraft.exists != 1) return;
-    app.preview.source = 2;
-    writePreviewFile(app);
+    writePreviewFile(app, 2);
     playPreview(app);
 }
 

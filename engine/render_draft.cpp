@@ -202,8 +202,7 @@ void renderDraft(AppState& app) {
         endRender(app, closeRead);
         return;
     }
-    app.preview.source = 2;
-    writePreviewFile(app);
+    writePreviewFile(app, 2);
     showBusyIndicator(app, false);
     setCursorShape(app, CursorShape::Normal);
     playPreview(app);

@@ -16,9 +16,10 @@ void updateContextHelp(AppState& app) {
     in.mouseY = pointer.y;
     in.mouseButtons = pointer.buttons;
     in.wheel = pointer.wheel;
-    app.helpTopic = static_cast<float>(hotSpotAt(app, pointer.x, pointer.y));
+    const int topic = hotSpotAt(app, pointer.x, pointer.y);
+    app.helpTopic = static_cast<float>(topic);
     if (p.keyHeld(scan::F1) && !p.keyHeld(scan::F1 + 1)) {
-        showHelpPage(app);
+        showHelpPage(app, topic);
     } else if (roundHalfEven(app.helpTopic) != app.lastHelpTopic) {
         showStatusHelp(app);
     }

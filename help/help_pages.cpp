@@ -198,8 +198,9 @@ void drawHelpPage(AppState& app, const HelpPage& page) {
     for (const int rule : page.rules) drawHelpPageRule(app, page.frame, top + rule);
 }
 
-void showHelpPage(AppState& app) {
-    const int t = static_cast<int>(roundHalfEven(app.helpTopic));
+void showHelpPage(AppState& app, int topic) {
+    app.helpTopic = static_cast<float>(topic);
+    const int t = topic;
     switch (t) {
         case topic::Welcome: showWelcomePages(app); return;
         case topic::AccompanimentQuestion: showAccompanimentQuestion(app); return;

@@ -25,7 +25,8 @@ void drawHelpPage(AppState& app, const HelpPage& page);
 // The code-page-437 text of a line, with its value filled in from the state.
 std::string helpPageLineText(const AppState& app, const HelpPageLine& line);
 
-// Shows the page of app.helpTopic and returns when the user has left it.
+// Shows the page of `topic` (a topic:: number; it becomes app.helpTopic, the element whose help
+// is up) and returns when the user has left it.
 // - An element's page stays while F1 is held and closes with the next key or click after F1
 //   has been released. That key or click does nothing else: the page returns once the key and
 //   the mouse buttons are up, with the keyboard buffer empty and app.input.mouseButtons 0.
@@ -33,6 +34,6 @@ std::string helpPageLineText(const AppState& app, const HelpPageLine& line);
 // - The information page (97) does not close on the click that opened it.
 // - Topic 99 ends the program on Esc or the close button; topic 98 on the close button, and
 //   sets app.accompanimentAnswer to "ja", or "nix" for Esc. Neither redraws the main screen.
-void showHelpPage(AppState& app);
+void showHelpPage(AppState& app, int topic);
 
 }  // namespace melo

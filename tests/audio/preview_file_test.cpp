@@ -98,7 +98,7 @@ TEST(PreviewFile, WithoutAccompanimentTheFileHoldsTheChosenWindowApartFromTheFad
         a.app.accompaniment.channels = 2.0f;     // left over from an accompaniment no longer loaded
         a.app.preview.source = source;
         a.app.preview.limiterGain = 1.8f;
-        writePreviewFile(a.app);
+        writePreviewFile(a.app, a.app.preview.source);
 
         EXPECT_EQ(a.app.preview.source, source == 2 ? 2 : 1);
         EXPECT_EQ(a.app.accompaniment.channels, 1.0f);
@@ -124,7 +124,7 @@ TEST(PreviewFile, AWindowShorterThanTheFadesIsFadedOverItsWholeLengthRoundingDow
     Audition a(1, 1010);
     for (long i = 1; i <= 500; ++i) a.app.windows.sourceWindow[i] = 10000;
     for (long i = 501; i <= 1000; ++i) a.app.windows.sourceWindow[i] = -10000;
-    writePreviewFile(a.app);
+    writePreviewFile(a.app, a.app.preview.source);
     const auto values = a.values();
     ASSERT_EQ(values.size(), 1000u);
     for (std::size_t j = 0; j < values.size(); ++j) {
@@ -257,7 +257,7 @@ TEST(PreviewFile, StereoAccompanimentMakesATwoChannelFileWhoseFadesCountValues) 
     a.setAccompaniment(2.0f, stereoData(30000, 1000, -1000));
     a.app.settings.accompVolume = 1.0f;
     a.app.preview.limiterGain = 1.0f;
-    writePreviewFile(a.app);
+    writePreviewFile(a.app, a.app.preview.source);
     const auto bytes = a.bytes();
     ASSERT_EQ(bytes.size(), 44u + 80000u);
     EXPECT_EQ(u16(bytes, 22), 2);
@@ -281,7 +281,7 @@ TEST(PreviewFile, MonoAccompanimentFileIsLimitedAndKeepsTheGainForTheNextAuditio
     a.setAccompaniment(1.0f, monoData(std::vector<std::int16_t>(40000, 32767)));
     a.app.settings.accompVolume = 0.0f;
     a.app.preview.limiterGain = 1.8f;
-    writePreviewFile(a.app);
+    writePreviewFile(a.app, a.app.preview.source);
     const auto bytes = a.bytes();
     EXPECT_EQ(u16(bytes, 22), 1);
     const auto values = a.values();
@@ -293,7 +293,7 @@ TEST(PreviewFile, MonoAccompanimentFileIsLimitedAndKeepsTheGainForTheNextAuditio
 
 TEST(PreviewFile, IsCreatedPrivateAndNeverWrittenThroughALink) {
     Audition a(1, 20010);
-    writePreviewFile(a.app);
+    writePreviewFile(a.app, a.app.preview.source);
     struct stat info {};
     ASSERT_EQ(::stat(a.app.preview.path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -302,7 +302,7 @@ TEST(PreviewFile, IsCreatedPrivateAndNeverWrittenThroughALink) {
     const std::string target = planted.folder.file("victim");
     wavtest::writeBytes(target, {'k', 'e', 'e', 'p'});
     ASSERT_EQ(::symlink(target.c_str(), planted.app.preview.path.c_str()), 0);
-    writePreviewFile(planted.app);
+    writePreviewFile(planted.app, planted.app.preview.source);
     EXPECT_EQ(wavtest::readBytes(target), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
 }
 

@@ -40,7 +40,7 @@ TEST(PreviewSound, ThePlayedSamplesAreTheSamplesOfThePreviewFile) {
     for (long i = 1; i <= 3200; ++i) app.windows.sourceWindow[i] = static_cast<std::int16_t>((i * 37) % 20000 - 10000);
     app.preview.path = folder.file("MELODRAXIUM_REHEARSAL.wav");
     app.preview.source = 1;
-    writePreviewFile(app);
+    writePreviewFile(app, app.preview.source);
     playPreview(app);
 
     const std::string file = readAll(app.preview.path);

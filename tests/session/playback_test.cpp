@@ -55,7 +55,7 @@ struct DirectAudition {
 
 TEST(Playback, FixesTheFileSizesAndRunsTheLineAcrossTheViewLeavingTheScreenAsItWas) {
     DirectAudition a;
-    writePreviewFile(a.app);
+    writePreviewFile(a.app, a.app.preview.source);
     // Sizes as a write cut short leaves them.
     auto bytes = wavtest::readBytes(a.app.preview.path);
     const std::size_t length = bytes.size();
@@ -140,7 +140,7 @@ TEST(Playback, AnAuditionFileThatCannotBeWrittenIsReportedAndNothingIsPlayed) {
         limited.rlim_cur = k.fileSizeLimit;
         ::setrlimit(RLIMIT_FSIZE, &limited);
         const std::int64_t before = a.platform.elapsedUs();
-        writePreviewFile(a.app);
+        writePreviewFile(a.app, a.app.preview.source);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
 
@@ -158,14 +158,14 @@ TEST(Playback, ALinkPlantedAtTheAuditionFileIsNeitherWrittenThroughNorPlayed) {
     DirectAudition a;
     const std::string target = a.folder.file("fremd.wav");
     wavtest::writeBytes(target, wavtest::readBytes([&] {
-        writePreviewFile(a.app);  // a valid WAV file to point at
+        writePreviewFile(a.app, a.app.preview.source);  // a valid WAV file to point at
         return a.app.preview.path;
     }()));
     const std::vector<std::uint8_t> targetBytes = wavtest::readBytes(target);
     std::filesystem::remove(a.app.preview.path);
     ASSERT_EQ(::symlink(target.c_str(), a.app.preview.path.c_str()), 0);
     a.app.view.startSample = 5;  // a different audition
-    writePreviewFile(a.app);
+    writePreviewFile(a.app, a.app.preview.source);
     EXPECT_TRUE(a.app.preview.written);
     EXPECT_FALSE(std::filesystem::is_symlink(a.app.preview.path)) << "a file of its own replaces the link";
     EXPECT_EQ(wavtest::readBytes(target), targetBytes);
