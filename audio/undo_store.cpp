@@ -184,8 +184,7 @@ void commitDraft(AppState& app) {
 
     std::copy_n(app.windows.draftWindow.at(a), n, app.workTrack.samples.begin() + (s + a));
     refilterVisibleWindow(app);
-    app.editDraft.exists = 0;
-    app.editDraft.lineEnd = 0;
+    discardDraft(app);
     app.unsavedChanges = 1;
     redrawScreen(app);
     setCursorShape(app, CursorShape::Normal);

@@ -10,11 +10,6 @@
 
 namespace melo {
 
-void discardDraft(AppState& app) {
-    app.editDraft.exists = 0;
-    app.editDraft.lineEnd = 0;
-}
-
 void discardDraftAndRedraw(AppState& app) {
     discardDraft(app);
     setCursorShape(app, CursorShape::Normal);

@@ -1,15 +1,13 @@
-// The waiting draft as the rest of the program sees it: dropping it, rendering it again with
-// changed switches, and playing it again.
+// The waiting draft as the rest of the program sees it: dropping it (discardDraft, with the
+// state records, so that every floor drops it the same way), rendering it again with changed
+// switches, and playing it again.
 #pragma once
+
+#include "state/app_state.h"
 
 namespace melo {
 
-struct AppState;
-
-// The draft is forgotten: exists 0, lineEnd 0. Nothing is written.
-void discardDraft(AppState& app);
-
-// The same, then the Normal pointer and a full redraw, so nothing of the draft stays on screen.
+// discardDraft, then the Normal pointer and a full redraw, so nothing of the draft stays on screen.
 void discardDraftAndRedraw(AppState& app);
 
 // After KORREKTUR, TOL, BAS or FLA changed: renders and auditions a waiting draft again from

@@ -104,8 +104,7 @@ public:
             if (buttons_ != 0) break;
         }
         if (!inside()) return Ending::Left;
-        d.exists = 0;
-        d.lineEnd = 0;
+        discardDraft(app_);
         redrawScreen(app_);
         setCursorShape(app_, CursorShape::Cross);
         do {
@@ -214,9 +213,7 @@ void beginEditCurve(AppState& app) {
 }
 
 void captureEditCurve(AppState& app) {
-    EditDraft& d = app.editDraft;
-    d.exists = 0;
-    d.lineEnd = 0;
+    discardDraft(app);
     redrawScreen(app);
     Capture capture(app);
     // Without Shift (Esc with a draft) there is no line to draw: the draft is gone, done.
@@ -234,7 +231,7 @@ void captureEditCurve(AppState& app) {
     if (!ending) ending = Ending::Finished;  // the 21st point ends the line
 
     if (*ending == Ending::Left) {
-        d.exists = 0;
+        discardDraft(app);  // lineEnd is still 0 from the start of the line
         setCursorShape(app, CursorShape::Normal);
         return;
     }

@@ -178,8 +178,7 @@ std::string vibratoRateText(float rate) {
 void vibratoSettingsPage(AppState& app) {
     Platform& p = app.platform;
     // The page changes what the next render does, so a waiting draft would no longer match.
-    app.editDraft.exists = 0;
-    app.editDraft.lineEnd = 0;
+    discardDraft(app);
     bool closed = false;
     while (!closed) {
         drawVibratoPage(app);

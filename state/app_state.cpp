@@ -17,4 +17,9 @@ AppState::AppState(Platform& p) : platform(p), canvas(p.canvas()) {
     }
 }
 
+void discardDraft(AppState& app) {
+    app.editDraft.exists = 0;
+    app.editDraft.lineEnd = 0;
+}
+
 }  // namespace melo

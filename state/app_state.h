@@ -263,4 +263,7 @@ struct AppState {
     int screenLockOwner = 0;
 };
 
+// The waiting draft is forgotten: editDraft.exists 0, lineEnd 0. Nothing is written or drawn.
+void discardDraft(AppState& app);
+
 }  // namespace melo
