@@ -33,6 +33,7 @@
 #include "platform/rounding.h"
 #include "platform/wait.h"
 #include "state/help_topics.h"
+#include "state/pointer_input.h"
 
 namespace melo {
 
@@ -41,14 +42,6 @@ using namespace literals;
 namespace {
 
 // --- Common steps -------------------------------------------------------------------------
-
-void pollPointer(AppState& app) {
-    const PointerState p = app.platform.pointer();
-    app.input.mouseX = p.x;
-    app.input.mouseY = p.y;
-    app.input.mouseButtons = p.buttons;
-    app.input.wheel = p.wheel;
-}
 
 bool ctrlHeld(AppState& app) { return app.platform.keyHeld(scan::Ctrl); }
 bool shiftHeld(AppState& app) {
@@ -250,7 +243,7 @@ void stepDetectionFilter(AppState& app) {
         const double deadline = p.clock() + 1.2;
         while (p.clock() < deadline) {
             p.sleepMs(10);
-            pollPointer(app);
+            pollPointerAndWheel(app);
             if (app.input.mouseButtons != 0) {
                 again = true;
                 break;
@@ -416,10 +409,10 @@ void runCycle(AppState& app) {
     }
     if (!app.input.lastKey.empty()) return;  // a key typed while the last action ran
 
-    pollPointer(app);
+    pollPointerAndWheel(app);
     const double pressed = p.clock();
     while (app.input.mouseButtons != 0 && p.clock() - pressed < 0.2) {
-        pollPointer(app);
+        pollPointerAndWheel(app);
         p.sleepMs(21);
     }
     if (p.readKey() == kCloseKey) closedDuringAction(app, false);
@@ -434,7 +427,7 @@ bool runIdlePass(AppState& app) {
     Platform& p = app.platform;
     InputState& in = app.input;
     p.sleepMs(15);
-    pollPointer(app);
+    pollPointerAndWheel(app);
     // A press seen here counts even when the second look finds the button up again.
     const std::int32_t pressedAtFirstLook = in.mouseButtons;
 
@@ -445,7 +438,7 @@ bool runIdlePass(AppState& app) {
     updateContextHelp(app);
     // A click seen by the context help still counts (one that closed a help page is over).
     const int seenButtons = in.mouseButtons;
-    pollPointer(app);
+    pollPointerAndWheel(app);
     in.mouseButtons |= pressedAtFirstLook | seenButtons;
     if (in.mouseX > -1 && in.mouseButtons != 0) {
         dispatchClick(app);

@@ -13,6 +13,7 @@
 #include "display/note_view_geometry.h"
 #include "platform/wait.h"
 #include "state/app_state.h"
+#include "state/pointer_input.h"
 
 namespace melo {
 
@@ -119,10 +120,7 @@ void playPreview(AppState& app) {
         if (lockHere) canvas.unlockScreen();
 
         waitMs(p, 24);
-        const PointerState pointer = p.pointer();
-        app.input.mouseX = pointer.x;
-        app.input.mouseY = pointer.y;
-        app.input.mouseButtons = pointer.buttons;
+        const PointerState pointer = pollPointer(app);
         const bool guardPassed = p.clock() > guardEnd;
         if (guardPassed && pointer.buttons != 0 && pointer.x >= button.x0 && pointer.x <= button.x0 + 30 &&
             pointer.y >= button.y0 && pointer.y <= button.y0 + 30)

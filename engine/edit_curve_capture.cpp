@@ -18,6 +18,7 @@
 #include "platform/cp437.h"
 #include "platform/rounding.h"
 #include "state/app_state.h"
+#include "state/pointer_input.h"
 
 namespace melo {
 
@@ -41,13 +42,10 @@ public:
     bool inside() const { return x_ >= 0; }
 
     void poll() {
-        const PointerState s = p_.pointer();
+        const PointerState s = pollPointer(app_);
         x_ = s.x;
         y_ = s.y;
         buttons_ = s.buttons;
-        app_.input.mouseX = s.x;
-        app_.input.mouseY = s.y;
-        app_.input.mouseButtons = s.buttons;
     }
 
     void follow(const std::vector<PointerStep>& steps) {

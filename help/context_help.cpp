@@ -5,17 +5,13 @@
 #include "help/help_pages.h"
 #include "platform/rounding.h"
 #include "state/app_state.h"
+#include "state/pointer_input.h"
 
 namespace melo {
 
 void updateContextHelp(AppState& app) {
     Platform& p = app.platform;
-    const PointerState pointer = p.pointer();
-    InputState& in = app.input;
-    in.mouseX = pointer.x;
-    in.mouseY = pointer.y;
-    in.mouseButtons = pointer.buttons;
-    in.wheel = pointer.wheel;
+    const PointerState pointer = pollPointerAndWheel(app);
     const int topic = hotSpotAt(app, pointer.x, pointer.y);
     app.helpTopic = static_cast<float>(topic);
     if (p.keyHeld(scan::F1) && !p.keyHeld(scan::F1 + 1)) {
