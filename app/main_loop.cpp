@@ -283,8 +283,6 @@ void toggleSwitch(AppState& app, bool& value, bool dropsDraft) {
     if (!dropsDraft) rerender(app);
 }
 
-bool inside(int x, int y, int x1, int x2, int y1, int y2) { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-
 }  // namespace
 
 // --- The click dispatcher -----------------------------------------------------------------
@@ -359,13 +357,13 @@ void dispatchClick(AppState& app) {
         moveWindow(app, 0.42);
     } else if (kStepBackArea.contains(x, y)) {
         moveWindow(app, -0.42);
-    } else if (inside(x, y, 804, 823, 650, 667)) {
+    } else if (kVoiceRangeHighArea.contains(x, y)) {
         setVoiceRange(app, -1);
-    } else if (inside(x, y, 804, 823, 668, 684)) {
+    } else if (kVoiceRangeMiddleArea.contains(x, y)) {
         setVoiceRange(app, 0);
-    } else if (x >= 804 && x <= 823 && y >= 685) {
+    } else if (kVoiceRangeLowArea.contains(x, y)) {
         setVoiceRange(app, 1);
-    } else if (inside(x, y, 843, 938, 508, 532)) {
+    } else if (kFilterArea.contains(x, y)) {
         stepDetectionFilter(app);
     } else if (kKalibArea.contains(x, y)) {
         changeCalibration(app);
@@ -457,12 +455,12 @@ bool runIdlePass(AppState& app) {
         keepDraft(app);
         return false;
     }
-    if (key == " " && !ctrl) return clickAt(app, 860, 390);
+    if (key == " " && !ctrl) return clickAt(app, kPlayWorkKeyPoint.x, kPlayWorkKeyPoint.y);
     if (held(scan::F1 + 1)) {
         stepNoteOffset(app);
         return false;
     }
-    if (key == " " && ctrl) return clickAt(app, 910, 390);
+    if (key == " " && ctrl) return clickAt(app, kPlayDraftKeyPoint.x, kPlayDraftKeyPoint.y);
     if (held(scan::F) && ctrl) {
         recomputeFilteredTrack(app);
         return false;

@@ -3,6 +3,8 @@
 // slightly inside the drawn buttons. Ranges are inclusive pixel coordinates.
 #pragma once
 
+#include <climits>
+
 namespace melo {
 
 struct ScreenRect {
@@ -33,6 +35,15 @@ inline constexpr ScreenRect kPageBackArea{851, 880, 562, 591};
 inline constexpr ScreenRect kStepForwardArea{903, 932, 603, 632};
 inline constexpr ScreenRect kStepBackArea{851, 880, 603, 632};
 inline constexpr ScreenRect kKalibArea{847, 933, 650, 668};
+// The FILTER panel: a click steps to the next detection filter.
+inline constexpr ScreenRect kFilterArea{843, 938, 508, 532};
+
+// The points Space and Ctrl+Space click: inside the left and the right PLAY button.
+struct ScreenPoint {
+    int x, y;
+};
+inline constexpr ScreenPoint kPlayWorkKeyPoint{860, 390};
+inline constexpr ScreenPoint kPlayDraftKeyPoint{910, 390};
 
 // The window marker answers between its edges (exclusive) on these rows.
 inline constexpr int kMarkerTop = 678;
@@ -41,5 +52,9 @@ inline constexpr int kMarkerBottom = 702;
 inline constexpr int kVoiceRangeLeft = 804;
 inline constexpr int kVoiceRangeRight = 823;
 inline constexpr int kVoiceRangeTop = 650;
+// Its three zones: the staff moved up a fifth (-1), in the middle (0), down a fifth (+1).
+inline constexpr ScreenRect kVoiceRangeHighArea{kVoiceRangeLeft, kVoiceRangeRight, kVoiceRangeTop, 667};
+inline constexpr ScreenRect kVoiceRangeMiddleArea{kVoiceRangeLeft, kVoiceRangeRight, 668, 684};
+inline constexpr ScreenRect kVoiceRangeLowArea{kVoiceRangeLeft, kVoiceRangeRight, 685, INT_MAX};
 
 }  // namespace melo
