@@ -151,4 +151,24 @@ TEST(IncludeFloors, NoIncludeClimbsAboveItsFolder) {
     EXPECT_TRUE(report.empty()) << report;
 }
 
+// The climbs the README keeps on purpose are includes the files still have: a row left behind
+// when a file stops climbing (or moves) would hide the next climb of that file.
+TEST(IncludeFloors, EveryClimbKeptOnPurposeIsStillThere) {
+    const fs::path root = MELODRAXIUM_SOURCE_DIR;
+    const FloorTable table = readFloorTable(root / "README.md");
+    ASSERT_FALSE(table.climbs.empty());
+    static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    for (const auto& [file, header] : table.climbs) {
+        std::ifstream in(root / file);
+        ASSERT_TRUE(in) << file << " is listed in the README but not in the tree";
+        bool found = false;
+        std::string line;
+        while (!found && std::getline(in, line)) {
+            std::smatch m;
+            found = std::regex_search(line, m, include) && m[1] == header;
+        }
+        EXPECT_TRUE(found) << file << " no longer includes " << header << " (its README row can go)";
+    }
+}
+
 }  // namespace
