@@ -18,6 +18,10 @@ enum class CursorShape { Normal, Cross, Hand, Wait, NoEntryBlink, NoEntry };
 
 enum class EditTool : std::int16_t { None = 0, Shift = 1, Vibrato = 2, Tune = 3, Detune = 4 };
 
+// The sound of every render (KLANG, F12): the tape, which changes pitch and speed together, or
+// the voice-keeping shift, which keeps the duration and the colour of the voice.
+enum class SoundMode { Band, Stimme };
+
 enum class DetectionFilter { Bass = 0, Mann = 1, Umit = 2, Hmit = 3, Frau = 4, Hoch = 5 };
 
 // The loaded mono 16-bit work file.
@@ -94,6 +98,7 @@ struct Settings {
     float vibratoRate = 5.0f;
     std::int16_t vibratoStrength = 1;
     float maxShiftOctaves = 1.3f;
+    SoundMode klang = SoundMode::Band;
 };
 
 // One clicked point of a line: screen position and the pitch ratio it stands for.
@@ -124,6 +129,7 @@ struct EditDraft {
     std::int16_t exists = 0;
     std::int32_t startIndex = 0, endIndex = 0;  // window indices of the stretch, inclusive
     std::int32_t lineEnd = 0;      // the drawn end while a quiet end point moved endIndex
+    std::int32_t lineStart = 0;    // with lineEnd: the drawn start while a Stimme render widened the stretch
     std::int32_t timeOffset = 0;   // drift of the read position at the end of the last pass
 };
 
