@@ -1,4 +1,4 @@
-// The command line of the program: `melodraxium [FILE.wav]`, `--help`, `--version`. Parsed by a
+// The command line of the program: `melodraxium [--klang band|stimme] [FILE.wav]`, `--help`, `--version`. Parsed by a
 // pure function; the file named is taken as the answer of the first open dialog.
 #pragma once
 
@@ -17,6 +17,7 @@ struct ProgramArguments {
     ProgramCommand command = ProgramCommand::Run;
     std::string file;   // "" when none was named
     std::string error;  // German, for Usage
+    std::string klang;  // "band" or "stimme" after --klang, "" when not given
 };
 
 // args without the program name. "--" ends the options, so a file may start with "-".

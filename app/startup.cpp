@@ -27,6 +27,7 @@
 #include "display/palette.h"
 #include "display/redraw_screen.h"
 #include "display/text_decoration.h"
+#include "engine/sound_mode.h"
 #include "help/help_pages.h"
 #include "platform/cp437.h"
 #include "platform/wait.h"
@@ -208,6 +209,7 @@ void runStartup(AppState& app) {
     app.preview.path = tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav");
     app.lastFolder = firstRunFolder(p.programFolder());
     app.settingsPath = p.configFolder() + "melodraxium.inf";
+    app.settings.klang = startingSoundMode(app);
     app.unsavedChanges = 0;
     app.settings.tool = EditTool::Tune;
     computeNoteGrid(app);
@@ -216,6 +218,7 @@ void runStartup(AppState& app) {
     for (;;) {
         app.windowTitle = "MELODRAXIUM  V1.4 - 96";
         p.setWindowTitle(app.windowTitle);
+        showSoundModeInTitle(app);
         startScreen(app);
         redrawScreen(app);
         app.helpTopic = 99;

@@ -8,6 +8,7 @@
 #include "display/notice_panel.h"
 #include "display/redraw_screen.h"
 #include "display/screen_areas.h"
+#include "display/status_help.h"
 #include "display/text_decoration.h"
 #include "help/vibrato_page.h"
 #include "platform/cp437.h"
@@ -198,6 +199,10 @@ void showHelpPage(AppState& app) {
         case topic::Information: showInformationPage(app); return;
         case topic::Vibrato: vibratoSettingsPage(app); return;  // leaves and redraws itself
         default: break;
+    }
+    if (switchActsOnBandOnly(app, t)) {
+        leavePage(app, helpPageFor(topic::Klang));
+        return;
     }
     leavePage(app, helpPageFor(t));
 }

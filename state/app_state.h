@@ -240,6 +240,8 @@ struct AppState {
     // A work file named on the command line: the answer of the first open dialog, which is then
     // not shown. Emptied when it is taken.
     std::string commandLineFile;
+    // The sound named on the command line (--klang band|stimme); "" when none was.
+    std::string commandLineKlang;
     float helpTopic = 0.0f;
     std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;

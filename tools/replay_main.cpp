@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     try {
-        exitCode = melo::runProgram(platform, melo::commandLineFilePath(arguments.file));
+        exitCode = melo::runProgram(platform, melo::commandLineFilePath(arguments.file), arguments.klang);
     } catch (const melo::VirtualTimeLimitReached& limit) {
         std::printf("did not end within the virtual-time limit (%.3f s)\n",
                     static_cast<double>(limit.limitMs) / 1000.0);

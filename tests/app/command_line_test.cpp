@@ -45,6 +45,33 @@ TEST(CommandLine, ParsesAFileAndTheTwoOptions) {
     EXPECT_EQ(parseProgramArguments({"--verbose"}).error, "Unbekannte Option \"--verbose\".");
 }
 
+TEST(CommandLine, KlangTakesBandOrStimme) {
+    struct Case {
+        std::vector<std::string> args;
+        ProgramCommand command;
+        std::string klang, file;
+    };
+    const Case cases[] = {
+        {{"--klang", "stimme"}, ProgramCommand::Run, "stimme", ""},
+        {{"--klang", "band", "take.wav"}, ProgramCommand::Run, "band", "take.wav"},
+        {{"take.wav", "--klang", "stimme"}, ProgramCommand::Run, "stimme", "take.wav"},
+        {{"--klang", "Stimme"}, ProgramCommand::Usage, "", ""},
+        {{"--klang", "orgel"}, ProgramCommand::Usage, "", ""},
+        {{"--klang"}, ProgramCommand::Usage, "", ""},
+        {{"--", "--klang", "stimme"}, ProgramCommand::Usage, "", "--klang"},  // two files
+    };
+    for (const Case& c : cases) {
+        const ProgramArguments parsed = parseProgramArguments(c.args);
+        EXPECT_EQ(parsed.command, c.command) << c.args.size();
+        if (c.command == ProgramCommand::Run) {
+            EXPECT_EQ(parsed.klang, c.klang);
+            EXPECT_EQ(parsed.file, c.file);
+        }
+    }
+    EXPECT_EQ(parseProgramArguments({"--klang", "orgel"}).error,
+              "Nach --klang \"band\" oder \"stimme\" angeben, nicht \"orgel\".");
+}
+
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -75,6 +102,10 @@ TEST(CommandLine, TheProgramAnswersHelpVersionAndWrongOptions) {
     EXPECT_EQ(run("--lauter", out, err), kExitWrongUsage);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "melodraxium: Unbekannte Option \"--lauter\".\n" + programUsageText());
+
+    EXPECT_EQ(run("--klang laut", out, err), kExitWrongUsage);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "melodraxium: Nach --klang \"band\" oder \"stimme\" angeben, nicht \"laut\".\n" + programUsageText());
 
     EXPECT_EQ(run("a.wav b.wav", out, err), kExitWrongUsage);
     EXPECT_NE(err.find(programUsageText()), std::string::npos);
