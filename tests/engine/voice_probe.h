@@ -189,6 +189,7 @@ inline double highBandEnergy(const std::function<double(long)>& sample, long fir
 struct JoinFigures {
     double highBandRiseDb = 0;
     double levelDb = 0;
+    bool inPause = false;
 };
 inline JoinFigures measureJoin(const std::function<double(long)>& rendered, const std::function<double(long)>& unedited,
                                long from, long to, double rate) {
@@ -203,11 +204,17 @@ inline JoinFigures measureJoin(const std::function<double(long)>& rendered, cons
     const double floorEnergy = 1e-3 * rate;  // far below one step of a 16-bit sample
     JoinFigures j;
     j.highBandRiseDb = 10 * std::log10((inside + floorEnergy) / (median(outside) + floorEnergy));
-    // A floor of about -60 dB below full scale, so that a join in a quiet place counts as level.
-    const auto ratio = [&](long a, long b) { return (rms(rendered, a, b) + 30.0) / (rms(unedited, a, b) + 30.0); };
+    // A floor of a tenth of the unedited level around the join, so that a join in a quiet place
+    // (where the shifted voice may still fade out) counts as keeping the level.
+    const double floorLevel = 0.1 * rms(unedited, from - around, to + around) + 1.0;
+    const auto ratio = [&](long a, long b) { return (rms(rendered, a, b) + floorLevel) / (rms(unedited, a, b) + floorLevel); };
     const long half = std::lround(0.02 * rate);
     const double aroundRatio = 0.5 * (ratio(from - half - (to - from), from - half) + ratio(to + half, to + half + (to - from)));
     j.levelDb = 20 * std::log10(ratio(from, to) / aroundRatio);
+    // A join in a pause of the voice: what is left of the shifted voice there fades out, so its
+    // level is compared with the pause itself.
+    j.inPause = rms(unedited, from, to) < 0.1 * rms(unedited, from - around, to + around);
+    if (j.inPause) j.levelDb = 20 * std::log10(ratio(from, to));
     return j;
 }
 

@@ -1,0 +1,152 @@
+// KLANG through the whole program: SHIFT lines of +2, -3 and +7 semitones rendered as Band and
+// as Stimme on a sung vowel and on a spoken voice, measured on the audition; F12 with a draft
+// waiting; the settings file and --klang.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+#include "tests/engine/voice_probe.h"
+#include "tests/session/line_session.h"
+
+namespace melo::session {
+namespace {
+
+using namespace probe;
+
+constexpr double kRate = 44100;
+constexpr double kRowsPerSemitone = 381.0 * 0.69314718055994530942 / 12.0;
+
+long indexAt(int x, long length = 170914) { return std::lround(std::nearbyint((x - 26) * static_cast<double>(length) / 774.0)); }
+
+// A spoken voice from espeak-ng (German, slow, five syllables with pauses) at 44.1 kHz, or
+// nothing where espeak-ng or sox is missing.
+std::vector<double> spokenVoice(const wavtest::TempFolder& folder) {
+    const std::string raw = folder.file("voice22.wav"), wav = folder.file("voice.wav");
+    const std::string make = "espeak-ng -v de -s 90 -p 40 -w " + wavtest::quoted(raw) +
+                             " 'Jaa. Laa. Naa. Maa. Jaa. Laa.' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0 || !wavtest::sox(wavtest::quoted(raw) + " -r 44100 -b 16 " + wavtest::quoted(wav)))
+        return {};
+    const std::vector<std::uint8_t> bytes = wavtest::readBytes(wav);
+    std::vector<double> v;
+    for (std::size_t k = 44; k + 1 < bytes.size(); k += 2)
+        v.push_back(static_cast<double>(static_cast<std::int16_t>(bytes[k] | bytes[k + 1] << 8)) * 1.5);
+    return v;
+}
+
+struct Figures {
+    double pitchCents = 0;  // median error against the intended shift over the held part
+    double f1 = 0, f2 = 0;  // median formant movement (cents), printed
+    double worstOnsetMs = 0;
+    std::size_t onsets = 0;
+    JoinFigures in, out;
+};
+
+Figures measure(const AppState& app, const std::vector<std::int16_t>& heard, double semitones, bool keepsTime,
+                const std::function<double(long)>& reference) {
+    const auto& src = app.windows.sourceWindow;
+    const long len = app.view.lengthSamples;
+    const auto in = [&](long i) { return i >= 0 && i <= len ? static_cast<double>(src[i]) : 0.0; };
+    const auto out = [&](long i) {
+        return i >= 1 && i <= static_cast<long>(heard.size()) ? static_cast<double>(heard[static_cast<std::size_t>(i - 1)]) : 0.0;
+    };
+    Figures f;
+    const long hold0 = indexAt(206) + 2000, hold1 = indexAt(600) - 1000, frame = std::lround(0.04 * kRate);
+    std::vector<double> errors, hzIn, hzOut, f1, f2;
+    for (long k = hold0; k + frame < hold1; k += 441) {
+        const bool voicedIn = rms(in, k, k + frame) > 2000, voicedOut = rms(out, k, k + frame) > 1000;
+        const double a = voicedIn ? measurePitchHz(in, k, frame, kRate, 70, 700) : 0;
+        const double b = voicedOut ? measurePitchHz(out, k, frame, kRate, 70, 700) : 0;
+        if (a > 0) hzIn.push_back(a);
+        if (b > 0) hzOut.push_back(b);
+        // A frame where the measure itself slips (an octave or more on a consonant or a
+        // breathy onset of speech) is left out; the sung vowel has none.
+        if (keepsTime && a > 0 && b > 0 && std::fabs(cents(b, a) - 100.0 * semitones) < 300) errors.push_back(cents(b, a) - 100.0 * semitones);
+        if (a > 0 && b > 0 && (k - hold0) % 4410 == 0) {
+            const Formants r = measureFormants(reference, k, kRate), o = measureFormants(out, k, kRate);
+            if (r.f1 > 0 && o.f1 > 0) f1.push_back(cents(o.f1, r.f1));
+            if (r.f2 > 0 && o.f2 > 0) f2.push_back(cents(o.f2, r.f2));
+        }
+    }
+    // The tape plays another part of the voice at each moment: its median against the voice's.
+    f.pitchCents = keepsTime ? median(errors) : cents(median(hzOut), median(hzIn)) - 100.0 * semitones;
+    f.f1 = median(f1);
+    f.f2 = median(f2);
+    const std::vector<double> onIn = noteOnsets(in, hold0, hold1, kRate), onOut = noteOnsets(out, hold0, hold1, kRate);
+    f.onsets = onIn.size();
+    f.worstOnsetMs = onIn.size() == onOut.size() ? 0 : 1e9;
+    for (std::size_t n = 0; n < std::min(onIn.size(), onOut.size()); ++n)
+        f.worstOnsetMs = std::max(f.worstOnsetMs, 1000 * std::fabs(onOut[n] - onIn[n]));
+    const long x = std::lround(0.02 * kRate);
+    const long s = app.editDraft.startIndex, e = app.editDraft.endIndex;
+    f.in = measureJoin(out, in, s, s + x, kRate);
+    f.out = measureJoin(out, in, e - x, e, kRate);
+    return f;
+}
+
+// The table: each voice, each shift, each sound. Band is checked for its pitch only (it plays
+// faster or slower, and its formants move with the pitch); Stimme for everything.
+TEST(Klang, ShiftsInBothSoundsOnASungVowelAndASpokenVoice) {
+    wavtest::TempFolder scratch;
+    const std::vector<double> vowel = sungVowel(kRate, 30.0, 147.0, 15.0, 0.55, 0.1, 14000.0);
+    const std::vector<double> voice = spokenVoice(scratch);
+    if (voice.empty()) std::printf("espeak-ng or sox missing: only the sung vowel is rendered\n");
+    struct Voice {
+        const char* name;
+        const std::vector<double>* samples;
+        double hz;
+    };
+    for (const Voice v : {Voice{"sung vowel", &vowel, 147.0}, Voice{"spoken voice", &voice, 0.0}}) {
+        if (v.samples->empty()) continue;
+        const std::vector<double>& samples = *v.samples;
+        const auto track = [&](long n) { return n < static_cast<long>(samples.size()) ? samples[static_cast<std::size_t>(n)] : 0.0; };
+        for (const double semitones : {2.0, -3.0, 7.0}) {
+            // The voice sung at the new pitch, for the formants (the sung vowel only; the spoken
+            // voice's formants are measured against the voice itself).
+            const std::vector<double> higher =
+                v.hz > 0 ? sungVowel(kRate, 4.2, v.hz * std::pow(2.0, semitones / 12.0), 15.0, 0.55, 0.1, 14000.0) : samples;
+            const auto reference = [&](long i) {
+                return i >= 1 && i <= static_cast<long>(higher.size()) ? higher[static_cast<std::size_t>(i - 1)] : 0.0;
+            };
+            for (const SoundMode mode : {SoundMode::Band, SoundMode::Stimme}) {
+                SCOPED_TRACE(std::string(v.name) + " " + std::to_string(semitones) + (mode == SoundMode::Stimme ? " Stimme" : " Band"));
+                LineSession l;
+                l.useTrack(30.0, track);
+                l.chooseTool(LineSession::kStart, EditTool::Shift);
+                const int y = 400 - static_cast<int>(std::lround(semitones * kRowsPerSemitone));
+                const std::int64_t last = l.drawLine(LineSession::kStart + 500, {{200, 400}, {206, y}, {600, y}});
+                l.run(last + 12000, [mode](AppState& app) { app.settings.klang = mode; });
+                const AppState& app = l.app();
+                ASSERT_EQ(app.editDraft.exists, 1);
+                ASSERT_EQ(l.s.platform.playedFiles().size(), 1u);
+                const std::vector<std::int16_t> heard = l.playedValues(0);
+                // The audition covers window indices 1 .. N - 10, one value each: as long as
+                // the unedited window's.
+                EXPECT_EQ(static_cast<long>(heard.size()), app.view.lengthSamples - 10);
+                const double shift = 100.0 * (400 - y) / kRowsPerSemitone / 100.0;  // as drawn
+                const Figures f = measure(app, heard, shift, mode == SoundMode::Stimme, reference);
+                std::printf("%-12s %+g %-6s pitch %+.2f c  F1 %+.0f c F2 %+.0f c  onsets %zu worst %.1f ms  "
+                            "join in HF %+.1f dB level %+.2f dB  join out HF %+.1f dB level %+.2f dB\n",
+                            v.name, semitones, mode == SoundMode::Stimme ? "Stimme" : "Band", f.pitchCents, f.f1, f.f2,
+                            f.onsets, f.worstOnsetMs, f.in.highBandRiseDb, f.in.levelDb, f.out.highBandRiseDb, f.out.levelDb);
+                if (mode == SoundMode::Band) {
+                    if (v.hz > 0) {
+                        EXPECT_LE(std::fabs(f.pitchCents), 5.0);
+                    }
+                    continue;
+                }
+                EXPECT_LE(std::fabs(f.pitchCents), 5.0);
+                EXPECT_LE(f.worstOnsetMs, 10.0);
+                EXPECT_LE(f.in.highBandRiseDb, 6.0);
+                EXPECT_LE(f.out.highBandRiseDb, 6.0);
+                EXPECT_LE(std::fabs(f.in.levelDb), 1.0);
+                EXPECT_LE(std::fabs(f.out.levelDb), 1.0);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace melo::session
