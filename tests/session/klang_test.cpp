@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/cp437.h"
+#include "state/settings_file.h"
 #include "tests/engine/voice_probe.h"
 #include "tests/session/line_session.h"
 
@@ -145,6 +147,64 @@ TEST(Klang, ShiftsInBothSoundsOnASungVowelAndASpokenVoice) {
                 EXPECT_LE(std::fabs(f.out.levelDb), 1.0);
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace melo::session
+
+namespace melo::session {
+namespace {
+
+// F12 with a draft waiting renders it again in the other sound (a second audition, other
+// samples, the same drawn line), shows the notice and the title, and keeps the choice in the
+// settings file; F12 again goes back to the tape, whose draft is the first one again.
+TEST(Klang, F12RendersAWaitingDraftAgainAndIsKept) {
+    LineSession l;
+    l.useTrack(30.0, [](long n) { return sungTone(n, 44100); });
+    l.chooseTool(LineSession::kStart, EditTool::Shift);
+    const std::int64_t last = l.drawLine(LineSession::kStart + 500, {{200, 400}, {206, 334}, {500, 334}});
+    l.s.keyAt(last + 7000, scan::F12);   // to Stimme: rendered and heard again
+    l.s.keyAt(last + 14000, scan::F12);  // a key ends the notice; the next F12 back to Band
+    l.s.keyAt(last + 14100, scan::F12);
+    l.run(last + 30000);  // after the notice's 10 s
+    const AppState& app = l.app();
+    ASSERT_EQ(app.editDraft.exists, 1);
+    EXPECT_EQ(app.settings.klang, SoundMode::Band);
+    ASSERT_EQ(l.s.platform.playedFiles().size(), 3u);
+    // Stimme gives other samples; the tape's draft of the same line is the first one again,
+    // from the drawn line (not from the wider stretch of the Stimme joins).
+    EXPECT_NE(l.playedValues(1), l.playedValues(0));
+    EXPECT_EQ(l.playedValues(2), l.playedValues(0));
+    EXPECT_EQ(app.editDraft.startIndex, indexAt(200) - 800);
+    EXPECT_EQ(l.s.platform.windowTitle(), "MELODRAXIUM  V1.4 - 96");
+    EXPECT_NE(l.s.settingsFileText().find("Klang=Band\r\n"), std::string::npos);
+}
+
+// One F12: the title shows Stimme and the settings file keeps it.
+TEST(Klang, F12WithoutADraftSwitchesTitleAndSettings) {
+    LineSession l;
+    l.s.keyAt(LineSession::kStart + 500, scan::F12);
+    l.run(LineSession::kStart + 12000);  // after the notice's 10 s
+    EXPECT_EQ(l.app().settings.klang, SoundMode::Stimme);
+    EXPECT_EQ(l.s.platform.windowTitle(), "MELODRAXIUM  -  Klang: Stimme");
+    EXPECT_NE(l.s.settingsFileText().find("Klang=Stimme\r\n"), std::string::npos);
+    EXPECT_EQ(l.s.platform.playedFiles().size(), 0u);
+}
+
+// The settings file's choice holds at the next start, and --klang overrides it for the run.
+TEST(Klang, TheSettingsFileAndTheCommandLineSetTheSound) {
+    struct Case { const char* stored; const char* argument; SoundMode expected; };
+    for (const Case c : {Case{"Stimme", "", SoundMode::Stimme}, Case{"Stimme", "band", SoundMode::Band},
+                         Case{"", "stimme", SoundMode::Stimme}, Case{"Orgel", "", SoundMode::Band}}) {
+        SCOPED_TRACE(std::string(c.stored) + "/" + c.argument);
+        LoopSession l;
+        if (*c.stored) writeSetting(l.s.configFolder + "melodraxium.inf", "Klang", c.stored);
+        l.s.commandLineKlang = c.argument;
+        l.run(LoopSession::kStart + 1000);
+        const Session& s = l.s;
+        EXPECT_EQ(s.app->settings.klang, c.expected);
+        EXPECT_EQ(s.platform.windowTitle() == "MELODRAXIUM  -  Klang: Stimme", c.expected == SoundMode::Stimme);
     }
 }
 
