@@ -103,7 +103,11 @@ bool runShifter(IndexedSpan<const std::int16_t> source, const std::vector<double
         const long count = std::min(times.blockLength, feedEnd - from + 1);
         for (long k = 0; k < count; ++k) {
             const long i = from + k;
-            in[static_cast<std::size_t>(k)] = source.contains(i) ? static_cast<float>(source[i]) / 32768.0f : 0.0f;
+            // The audio fades in over the first warm-up samples: a sudden start would spread a
+            // click over the shifter's whole window, into the first join.
+            const double fade = std::min(1.0, static_cast<double>(i - feedStart) / static_cast<double>(times.warmUp / 2));
+            in[static_cast<std::size_t>(k)] =
+                source.contains(i) ? static_cast<float>(fade * static_cast<double>(source[i]) / 32768.0) : 0.0f;
         }
         shifter.setPitchScale(ratioAt(from + times.lookAhead));
         stream.blockDelay.push_back(static_cast<double>(shifter.getStartDelay()));
@@ -131,7 +135,7 @@ VoiceRenderTimes voiceRenderTimes(long sampleRate) {
     t.lookAhead = samplesOf(sampleRate, 0.017);
     t.crossfade = samplesOf(sampleRate, 0.020);
     t.leadIn = samplesOf(sampleRate, 0.120);
-    t.warmUp = samplesOf(sampleRate, 0.030);
+    t.warmUp = samplesOf(sampleRate, 0.100);
     t.endSearchFrom = samplesOf(sampleRate, 0.020);
     t.endSearchTo = samplesOf(sampleRate, 0.500);
     return t;

@@ -26,7 +26,7 @@ struct VoiceRenderTimes {
     long lookAhead = 0;       // the curve is read this far ahead of the block (17 ms)
     long crossfade = 0;       // length of each join (20 ms)
     long leadIn = 0;          // the first join ends this far before the pitch starts to change (120 ms)
-    long warmUp = 0;          // the shifter runs this long before the first join begins (30 ms)
+    long warmUp = 0;          // the shifter runs this long before the first join begins (100 ms)
     long endSearchFrom = 0;   // the last join is looked for from this far behind the line (20 ms) ...
     long endSearchTo = 0;     // ... to this far behind it (500 ms)
 };

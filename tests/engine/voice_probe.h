@@ -126,6 +126,82 @@ inline Formants measureFormants(const std::function<double(long)>& sample, long 
     return f;
 }
 
+// The gain at `hz` of one resonator of sungVowel (centre `centre`, bandwidth `bw`).
+inline double resonatorGain(double hz, double centre, double bw, double rate) {
+    const double r = std::exp(-kPi * bw / rate), c = 2 * r * std::cos(2 * kPi * centre / rate), d = -r * r;
+    const double w = 2 * kPi * hz / rate;
+    const double re = 1 - c * std::cos(w) - d * std::cos(2 * w), im = c * std::sin(w) + d * std::sin(2 * w);
+    return (1 - c - d) / std::sqrt(re * re + im * im);
+}
+
+// Level (dB) of the harmonic at `hz` in the 40 ms frame at `first` (a Hann-windowed DFT).
+inline double harmonicDb(const std::function<double(long)>& sample, long first, double hz, double rate) {
+    const long frame = std::lround(0.04 * rate);
+    double re = 0, im = 0;
+    for (long j = 0; j < frame; ++j) {
+        const double v = sample(first + j) * (0.5 - 0.5 * std::cos(2 * kPi * static_cast<double>(j) / static_cast<double>(frame - 1)));
+        re += v * std::cos(2 * kPi * hz * static_cast<double>(j) / rate);
+        im += v * std::sin(2 * kPi * hz * static_cast<double>(j) / rate);
+    }
+    return 10 * std::log10(re * re + im * im + 1e-6);
+}
+
+// How far (cents) F1 and F2 of a rendered sung vowel lie from those of sungVowel (700 and
+// 1220 Hz) in the frame at `first`: its harmonics up to 4 kHz are fitted with the vowel's own
+// source spectrum (taken from `sameVowel`, sungVowel sung at the rendered pitch, whose harmonics
+// lie at the same frequencies) through resonators whose F1 and F2 are moved by -1000 .. +1000
+// cents, keeping their order. An LPC measure would be pulled towards single harmonics at these pitches; the fit
+// uses every harmonic and knows the resonators' shape.
+inline Formants fittedVowelFormantShift(const std::function<double(long)>& rendered,
+                                        const std::function<double(long)>& sameVowel, long first, double rate) {
+    const long frame = std::lround(0.04 * rate);
+    const double hz = measurePitchHz(sameVowel, first, frame, rate, 70, 800);
+    std::vector<double> out, source, at;
+    for (double f = hz; f < 4000; f += hz) {
+        out.push_back(harmonicDb(rendered, first, f, rate));
+        source.push_back(harmonicDb(sameVowel, first, f, rate) -
+                         20 * std::log10(resonatorGain(f, 700, 80, rate) * resonatorGain(f, 1220, 90, rate) *
+                                         resonatorGain(f, 2600, 120, rate)));
+        at.push_back(f);
+    }
+    const std::size_t n = at.size();
+    const auto gains = [&](double centre, double bw) {
+        std::vector<std::vector<double>> g;
+        for (double c = -1000; c <= 1000; c += 5) {
+            std::vector<double> row(n);
+            for (std::size_t h = 0; h < n; ++h) row[h] = 20 * std::log10(resonatorGain(at[h], centre * std::pow(2.0, c / 1200), bw, rate));
+            g.push_back(row);
+        }
+        return g;
+    };
+    const auto g1 = gains(700, 80), g2 = gains(1220, 90);
+    std::vector<double> rest(n);
+    for (std::size_t h = 0; h < n; ++h) rest[h] = out[h] - source[h] - 20 * std::log10(resonatorGain(at[h], 2600, 120, rate));
+    double best = 1e300;
+    Formants f;
+    for (std::size_t a = 0; a < g1.size(); ++a) {
+        for (std::size_t b = 0; b < g2.size(); ++b) {
+            // The two resonators keep their order (F1 at least a fifth below F2): otherwise
+            // a fit may swap them.
+            if (700 * std::pow(2.0, (static_cast<double>(a) - static_cast<double>(b)) * 5.0 / 1200) > 1220 / 1.5) continue;
+            double mean = 0;
+            for (std::size_t h = 0; h < n; ++h) mean += rest[h] - g1[a][h] - g2[b][h];
+            mean /= static_cast<double>(n);
+            double cost = 0;
+            for (std::size_t h = 0; h < n && cost < best; ++h) {
+                const double d = rest[h] - g1[a][h] - g2[b][h] - mean;
+                cost += d * d;
+            }
+            if (cost < best) {
+                best = cost;
+                f.f1 = -1000 + 5.0 * static_cast<double>(a);
+                f.f2 = -1000 + 5.0 * static_cast<double>(b);
+            }
+        }
+    }
+    return f;
+}
+
 inline double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -162,6 +238,40 @@ inline std::vector<double> noteOnsets(const std::function<double(long)>& sample,
     return onsets;
 }
 
+// How much later (s) the attack of a note at `onset` (s) comes in `later` than in `earlier`:
+// the lag (within +-50 ms, 0.5 ms steps) at which the RMS levels over 15 ms (more than a period
+// of a low voice, so that the periods do not count) of the two signals
+// from 40 ms before to 80 ms after the onset match best (normalised correlation). Unlike a
+// threshold crossing it weighs the whole rise, which a shifter smears a little both ways.
+inline double attackLagSeconds(const std::function<double(long)>& earlier, const std::function<double(long)>& later,
+                               double onset, double rate) {
+    const long step = std::lround(0.0005 * rate), width = std::lround(0.015 * rate);
+    const long from = std::lround((onset - 0.04) * rate), to = std::lround((onset + 0.08) * rate);
+    std::vector<double> a;
+    for (long k = from; k < to; k += step) a.push_back(rms(earlier, k - width / 2, k + width / 2));
+    double best = -2, bestLag = 0;
+    for (long lag = -100; lag <= 100; ++lag) {
+        std::vector<double> b;
+        for (long k = from; k < to; k += step) b.push_back(rms(later, k + lag * step - width / 2, k + lag * step + width / 2));
+        double ma = 0, mb = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) ma += a[i], mb += b[i];
+        ma /= static_cast<double>(a.size());
+        mb /= static_cast<double>(b.size());
+        double ab = 0, aa = 0, bb = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            ab += (a[i] - ma) * (b[i] - mb);
+            aa += (a[i] - ma) * (a[i] - ma);
+            bb += (b[i] - mb) * (b[i] - mb);
+        }
+        const double r = ab / std::sqrt(aa * bb + 1e-12);
+        if (r > best) {
+            best = r;
+            bestLag = static_cast<double>(lag * step) / rate;
+        }
+    }
+    return bestLag;
+}
+
 // Energy above 6 kHz of the 5 ms frame at `first` (a DFT of its Hann-windowed samples).
 inline double highBandEnergy(const std::function<double(long)>& sample, long first, double rate) {
     const long frame = std::lround(0.005 * rate);
@@ -183,8 +293,8 @@ inline double highBandEnergy(const std::function<double(long)>& sample, long fir
 }
 
 // A join over [from, to) of `rendered`, compared with what lies around it (100 ms on each side):
-// how far the loudest 5 ms of energy above 6 kHz inside the join rises over the median of the
-// frames around it (dB), and the join's level relative to the level around it (dB), both taken
+// how far the energy above 6 kHz of the worst 5 ms frame inside the join rises over the median
+// of the frames around it (dB), and the join's level relative to the level around it (dB), taken
 // relative to the unedited audio at the same places so that the voice's own changes cancel.
 struct JoinFigures {
     double highBandRiseDb = 0;
@@ -194,16 +304,32 @@ struct JoinFigures {
 inline JoinFigures measureJoin(const std::function<double(long)>& rendered, const std::function<double(long)>& unedited,
                                long from, long to, double rate) {
     const long around = std::lround(0.1 * rate), frame = std::lround(0.005 * rate);
-    std::vector<double> outside;
-    double inside = 0;
+    // Each frame's energy above 6 kHz against the unedited audio's in the same frame, so that a
+    // consonant that lies at the join counts as what it is.
+    // A floor 20 dB under the unedited audio's energy above 6 kHz around the join, so that the
+    // shifted voice fading out in a pause does not count against digital silence.
+    double uneditedEnergy = 0;
+    long frames = 0;
+    for (long k = from - around; k < to + around; k += frame / 2, ++frames) uneditedEnergy += highBandEnergy(unedited, k, rate);
+    const double floorEnergy = 0.01 * uneditedEnergy / static_cast<double>(std::max(1L, frames)) + 1e-3 * rate;
+    // A click stands out both from the rendered audio around the join and from what the
+    // unedited audio has at the same place: the rise is the smaller of the two.
+    std::vector<double> outside, outsideRelative;
+    double inside = -1e9, insideRelative = -1e9;
     for (long k = from - around; k < to + around; k += frame / 2) {
-        const double e = highBandEnergy(rendered, k, rate);
-        if (k + frame > from && k < to) inside = std::max(inside, e);
-        else outside.push_back(e);
+        const double r = highBandEnergy(rendered, k, rate);
+        const double e = 10 * std::log10(r + floorEnergy);
+        const double relative = e - 10 * std::log10(highBandEnergy(unedited, k, rate) + floorEnergy);
+        if (k + frame > from && k < to) {
+            inside = std::max(inside, e);
+            insideRelative = std::max(insideRelative, relative);
+        } else {
+            outside.push_back(e);
+            outsideRelative.push_back(relative);
+        }
     }
-    const double floorEnergy = 1e-3 * rate;  // far below one step of a 16-bit sample
     JoinFigures j;
-    j.highBandRiseDb = 10 * std::log10((inside + floorEnergy) / (median(outside) + floorEnergy));
+    j.highBandRiseDb = std::min(inside - median(outside), insideRelative - median(outsideRelative));
     // A floor of a tenth of the unedited level around the join, so that a join in a quiet place
     // (where the shifted voice may still fade out) counts as keeping the level.
     const double floorLevel = 0.1 * rms(unedited, from - around, to + around) + 1.0;

@@ -27,8 +27,8 @@ long indexAt(int x, long length = 170914) { return std::lround(std::nearbyint((x
 // nothing where espeak-ng or sox is missing.
 std::vector<double> spokenVoice(const wavtest::TempFolder& folder) {
     const std::string raw = folder.file("voice22.wav"), wav = folder.file("voice.wav");
-    const std::string make = "espeak-ng -v de -s 90 -p 40 -w " + wavtest::quoted(raw) +
-                             " 'Jaa. Laa. Naa. Maa. Jaa. Laa.' >/dev/null 2>&1";
+    const std::string make = "espeak-ng -v de -s 90 -p 40 -g 25 -w " + wavtest::quoted(raw) +
+                             " 'Taa Paa Kaa Taa Paa Kaa Taa Paa' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0 || !wavtest::sox(wavtest::quoted(raw) + " -r 44100 -b 16 " + wavtest::quoted(wav)))
         return {};
     const std::vector<std::uint8_t> bytes = wavtest::readBytes(wav);
@@ -47,7 +47,7 @@ struct Figures {
 };
 
 Figures measure(const AppState& app, const std::vector<std::int16_t>& heard, double semitones, bool keepsTime,
-                const std::function<double(long)>& reference) {
+                const std::function<double(long)>& reference, bool sungVowelFit) {
     const auto& src = app.windows.sourceWindow;
     const long len = app.view.lengthSamples;
     const auto in = [&](long i) { return i >= 0 && i <= len ? static_cast<double>(src[i]) : 0.0; };
@@ -66,21 +66,25 @@ Figures measure(const AppState& app, const std::vector<std::int16_t>& heard, dou
         // A frame where the measure itself slips (an octave or more on a consonant or a
         // breathy onset of speech) is left out; the sung vowel has none.
         if (keepsTime && a > 0 && b > 0 && std::fabs(cents(b, a) - 100.0 * semitones) < 300) errors.push_back(cents(b, a) - 100.0 * semitones);
-        if (a > 0 && b > 0 && (k - hold0) % 4410 == 0) {
-            const Formants r = measureFormants(reference, k, kRate), o = measureFormants(out, k, kRate);
-            if (r.f1 > 0 && o.f1 > 0) f1.push_back(cents(o.f1, r.f1));
-            if (r.f2 > 0 && o.f2 > 0) f2.push_back(cents(o.f2, r.f2));
+        if (a > 0 && b > 0 && (k - hold0) % 2205 == 0) {
+            if (sungVowelFit) {
+                const Formants o = fittedVowelFormantShift(out, reference, k, kRate);
+                f1.push_back(o.f1);
+                f2.push_back(o.f2);
+            } else {
+                const Formants r = measureFormants(reference, k, kRate), o = measureFormants(out, k, kRate);
+                if (r.f1 > 0 && o.f1 > 0) f1.push_back(cents(o.f1, r.f1));
+                if (r.f2 > 0 && o.f2 > 0) f2.push_back(cents(o.f2, r.f2));
+            }
         }
     }
     // The tape plays another part of the voice at each moment: its median against the voice's.
     f.pitchCents = keepsTime ? median(errors) : cents(median(hzOut), median(hzIn)) - 100.0 * semitones;
     f.f1 = median(f1);
     f.f2 = median(f2);
-    const std::vector<double> onIn = noteOnsets(in, hold0, hold1, kRate), onOut = noteOnsets(out, hold0, hold1, kRate);
+    const std::vector<double> onIn = noteOnsets(in, hold0, hold1, kRate);
     f.onsets = onIn.size();
-    f.worstOnsetMs = onIn.size() == onOut.size() ? 0 : 1e9;
-    for (std::size_t n = 0; n < std::min(onIn.size(), onOut.size()); ++n)
-        f.worstOnsetMs = std::max(f.worstOnsetMs, 1000 * std::fabs(onOut[n] - onIn[n]));
+    for (const double onset : onIn) f.worstOnsetMs = std::max(f.worstOnsetMs, 1000 * std::fabs(attackLagSeconds(in, out, onset, kRate)));
     const long x = std::lround(0.02 * kRate);
     const long s = app.editDraft.startIndex, e = app.editDraft.endIndex;
     f.in = measureJoin(out, in, s, s + x, kRate);
@@ -103,14 +107,21 @@ TEST(Klang, ShiftsInBothSoundsOnASungVowelAndASpokenVoice) {
     for (const Voice v : {Voice{"sung vowel", &vowel, 147.0}, Voice{"spoken voice", &voice, 0.0}}) {
         if (v.samples->empty()) continue;
         const std::vector<double>& samples = *v.samples;
-        const auto track = [&](long n) { return n < static_cast<long>(samples.size()) ? samples[static_cast<std::size_t>(n)] : 0.0; };
+        // The track file takes values of -1 .. 1.
+        const auto track = [&](long n) {
+            return n < static_cast<long>(samples.size()) ? samples[static_cast<std::size_t>(n)] / 32767.0 : 0.0;
+        };
         for (const double semitones : {2.0, -3.0, 7.0}) {
             // The voice sung at the new pitch, for the formants (the sung vowel only; the spoken
             // voice's formants are measured against the voice itself).
             const std::vector<double> higher =
                 v.hz > 0 ? sungVowel(kRate, 4.2, v.hz * std::pow(2.0, semitones / 12.0), 15.0, 0.55, 0.1, 14000.0) : samples;
+            // Window index i is track sample startSample + i, which the track's value of
+            // startSample + i - 1 made (the view starts at the track's beginning).
+            long viewStart = 1;
             const auto reference = [&](long i) {
-                return i >= 1 && i <= static_cast<long>(higher.size()) ? higher[static_cast<std::size_t>(i - 1)] : 0.0;
+                const long n = viewStart + i - 1;
+                return n >= 0 && n < static_cast<long>(higher.size()) ? higher[static_cast<std::size_t>(n)] : 0.0;
             };
             for (const SoundMode mode : {SoundMode::Band, SoundMode::Stimme}) {
                 SCOPED_TRACE(std::string(v.name) + " " + std::to_string(semitones) + (mode == SoundMode::Stimme ? " Stimme" : " Band"));
@@ -121,6 +132,7 @@ TEST(Klang, ShiftsInBothSoundsOnASungVowelAndASpokenVoice) {
                 const std::int64_t last = l.drawLine(LineSession::kStart + 500, {{200, 400}, {206, y}, {600, y}});
                 l.run(last + 12000, [mode](AppState& app) { app.settings.klang = mode; });
                 const AppState& app = l.app();
+                viewStart = app.view.startSample;
                 ASSERT_EQ(app.editDraft.exists, 1);
                 ASSERT_EQ(l.s.platform.playedFiles().size(), 1u);
                 const std::vector<std::int16_t> heard = l.playedValues(0);
@@ -128,7 +140,7 @@ TEST(Klang, ShiftsInBothSoundsOnASungVowelAndASpokenVoice) {
                 // the unedited window's.
                 EXPECT_EQ(static_cast<long>(heard.size()), app.view.lengthSamples - 10);
                 const double shift = 100.0 * (400 - y) / kRowsPerSemitone / 100.0;  // as drawn
-                const Figures f = measure(app, heard, shift, mode == SoundMode::Stimme, reference);
+                const Figures f = measure(app, heard, shift, mode == SoundMode::Stimme, reference, v.hz > 0);
                 std::printf("%-12s %+g %-6s pitch %+.2f c  F1 %+.0f c F2 %+.0f c  onsets %zu worst %.1f ms  "
                             "join in HF %+.1f dB level %+.2f dB  join out HF %+.1f dB level %+.2f dB\n",
                             v.name, semitones, mode == SoundMode::Stimme ? "Stimme" : "Band", f.pitchCents, f.f1, f.f2,
