@@ -59,6 +59,23 @@ struct ShiftedStream {
 
 using RubberBand::RubberBandStretcher;
 
+// The delay a steady scale has, followed slowly: a centred moving average over `blocks` blocks.
+// Followed block by block, a vibrato's scale would swing the delay with it and the read
+// position against the pitch, cancelling most of the vibrato.
+void smoothDelays(std::vector<double>& delays, long blocks) {
+    const long n = static_cast<long>(delays.size()), half = blocks / 2;
+    if (n == 0 || half == 0) return;
+    std::vector<double> sums(static_cast<std::size_t>(n + 1), 0.0);
+    for (long b = 0; b < n; ++b) sums[static_cast<std::size_t>(b + 1)] = sums[static_cast<std::size_t>(b)] + delays[static_cast<std::size_t>(b)];
+    std::vector<double> smooth(delays.size());
+    for (long b = 0; b < n; ++b) {
+        const long lo = std::max(0L, b - half), hi = std::min(n - 1, b + half);
+        smooth[static_cast<std::size_t>(b)] =
+            (sums[static_cast<std::size_t>(hi + 1)] - sums[static_cast<std::size_t>(lo)]) / static_cast<double>(hi - lo + 1);
+    }
+    delays = std::move(smooth);
+}
+
 // Runs the shifter over window indices feedStart .. feedEnd with the ratio of each block read
 // lookAhead samples ahead. Returns false when the observer asked to stop.
 bool runShifter(IndexedSpan<const std::int16_t> source, const std::vector<double>& ratioFrom, long ratioFirst,
@@ -125,6 +142,7 @@ bool runShifter(IndexedSpan<const std::int16_t> source, const std::vector<double
         }
     }
     collect();
+    smoothDelays(stream.blockDelay, std::max(1L, times.delaySmoothing / times.blockLength));
     return true;
 }
 
@@ -133,6 +151,7 @@ bool runShifter(IndexedSpan<const std::int16_t> source, const std::vector<double
 VoiceRenderTimes voiceRenderTimes(long sampleRate) {
     VoiceRenderTimes t;
     t.lookAhead = samplesOf(sampleRate, 0.017);
+    t.delaySmoothing = samplesOf(sampleRate, 0.250);
     t.crossfade = samplesOf(sampleRate, 0.020);
     t.leadIn = samplesOf(sampleRate, 0.120);
     t.warmUp = samplesOf(sampleRate, 0.100);

@@ -24,6 +24,7 @@ namespace melo {
 struct VoiceRenderTimes {
     long blockLength = 256;   // the pitch scale is set once per block
     long lookAhead = 0;       // the curve is read this far ahead of the block (17 ms)
+    long delaySmoothing = 0;  // the shifter's delay is followed over this long (250 ms)
     long crossfade = 0;       // length of each join (20 ms)
     long leadIn = 0;          // the first join ends this far before the pitch starts to change (120 ms)
     long warmUp = 0;          // the shifter runs this long before the first join begins (100 ms)

@@ -2,6 +2,7 @@
 // rendered samples, the crossfade's gains, and a flat curve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -109,6 +110,63 @@ TEST(VoiceRender, ShiftsReachTheirPitchAndKeepTimingFormantsAndJoins) {
         EXPECT_LE(std::fabs(in0.levelDb), 1.0);
         EXPECT_LE(std::fabs(out0.levelDb), 1.0);
     }
+}
+
+
+TEST(VoiceRender, CrossfadeGainsKeepTheLevelInPhaseOrNot) {
+    struct Case { const char* name; double ea, eb, cab; };
+    for (const Case c : {Case{"equal, in phase", 1, 1, 1}, Case{"equal, unrelated", 1, 1, 0},
+                         Case{"louder into softer, unrelated", 4, 1, 0}, Case{"half in phase", 1, 1, 0.5}}) {
+        SCOPED_TRACE(c.name);
+        for (const double w : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            const CrossfadeGains g = levelKeepingCrossfade(w, c.ea, c.eb, c.cab);
+            const double level = std::sqrt(g.a * g.a * c.ea + g.b * g.b * c.eb + 2 * g.a * g.b * c.cab);
+            EXPECT_NEAR(level, (1 - w) * std::sqrt(c.ea) + w * std::sqrt(c.eb), 1e-9) << w;
+            EXPECT_NEAR(g.a / (g.a + g.b), 1 - w, 1e-9) << w;  // the shape stays a straight crossfade
+        }
+    }
+    // Opposite signals cannot be mixed to a level: the gain stays within 0.5 .. 2, never infinite.
+    const CrossfadeGains g = levelKeepingCrossfade(0.5, 1, 1, -1);
+    EXPECT_TRUE(std::isfinite(g.a) && g.a <= 1.0);
+}
+
+TEST(VoiceRender, AFlatCurveLeavesTheWindowAsItIs) {
+    VoiceWindow w(sungVowel(44100, 2.0, 196.0, 15.0, 0.55, 0.1, 12000.0));
+    DraftRenderObserver quiet;
+    const DraftRenderResult r = renderVoicePass(w.curve(), w.source(), w.draft(), 20000, 60000, settingsFor(w.len, 44100), quiet);
+    EXPECT_EQ(r.outcome, DraftOutcome::Rendered);
+    EXPECT_EQ(r.startIndex, 20000);
+    EXPECT_EQ(r.endIndex, 60000);
+    EXPECT_EQ(r.timeOffset, 0);
+    for (long i = 0; i <= w.len; ++i) ASSERT_EQ(w.at(w.draftData, i), w.at(w.sourceData, i)) << i;
+}
+
+// VIBRATO in Stimme: the pitch swings at the tape's vibrato rate (6.3 / 2 pi times the set rate)
+// and depth (1 +- 0.15 (q - 1) with the line at q = 1.1), around the unchanged pitch.
+TEST(VoiceRender, VibratoSwingsAtTheTapesRateAndDepth) {
+    const double rate = 44100;
+    const auto tone = sungTone(196.0, rate, 0.0, 12000.0);
+    std::vector<double> samples(static_cast<std::size_t>(3.5 * rate));
+    for (std::size_t k = 0; k < samples.size(); ++k) samples[k] = tone(static_cast<long>(k));
+    VoiceWindow w(samples);
+    const auto [start, end] = w.shiftLine(std::lround(0.5 * rate), std::lround(2.8 * rate), 1.1f);
+    DraftRenderSettings s = settingsFor(w.len, static_cast<long>(rate));
+    s.tool = EditTool::Vibrato;
+    DraftRenderObserver quiet;
+    ASSERT_EQ(renderVoicePass(w.curve(), w.source(), w.draft(), start, end, s, quiet).outcome, DraftOutcome::Rendered);
+    const auto out = [&](long i) { return w.at(w.draftData, i); };
+    const std::vector<double> track = pitchTrack(out, std::lround(0.8 * rate), std::lround(2.6 * rate), 441, 1323, rate, 100, 400);
+    std::vector<double> sorted = track;
+    std::sort(sorted.begin(), sorted.end());
+    double mean = 0;
+    for (double hz : track) mean += hz;
+    mean /= static_cast<double>(track.size());
+    EXPECT_NEAR(oscillationHz(track, 0.01), 5.0 * 6.3 / (2 * kPi), 0.15);
+    // The swing between the 5th and the 95th percentile of the track (the shifter overshoots
+    // a little at the turning points).
+    const double swing = cents(sorted[sorted.size() * 95 / 100], sorted[sorted.size() * 5 / 100]);
+    EXPECT_NEAR(swing, 1200 * std::log2(1.015 / 0.985), 10.0);
+    EXPECT_NEAR(cents(mean, 196.0), 0.0, 3.0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include "platform/cp437.h"
 #include "state/settings_file.h"
@@ -218,6 +219,41 @@ TEST(Klang, TheSettingsFileAndTheCommandLineSetTheSound) {
         EXPECT_EQ(s.app->settings.klang, c.expected);
         EXPECT_EQ(s.platform.windowTitle() == "MELODRAXIUM  -  Klang: Stimme", c.expected == SoundMode::Stimme);
     }
+}
+
+}  // namespace
+}  // namespace melo::session
+
+namespace melo::session {
+namespace {
+
+// The replay runner passes --klang: a run started in Stimme goes to Band with F12 (and the
+// settings file says so); a wrong value is answered with the usage and exit code 2.
+TEST(Klang, TheReplayRunnerPassesKlang) {
+    Session s;  // for its folders
+    writeWav(s.musicFolder + "take.wav", {});
+    const auto runner = [&](const std::string& script, std::string& stdoutText) {
+        std::ofstream(s.musicFolder + "script.txt") << script;
+        const std::string command = std::string("'") + MELODRAXIUM_REPLAY + "' '" + s.musicFolder + "script.txt' '" +
+                                    s.musicFolder + "out' >'" + s.musicFolder + "stdout' 2>&1";
+        const int status = std::system(command.c_str());
+        std::ifstream in(s.musicFolder + "stdout");
+        stdoutText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string text;
+    EXPECT_EQ(runner("argument --klang\nargument stimme\nargument ${SCRIPTDIR}/take.wav\n"
+                     "wait 1000\nkey Space\nwait 1000\nkey Space\nwait 1000\nkey Space\nwait 2000\nkey Esc\n"
+                     "wait 3000\nkey F12\nwait 15000\nclose\nwait 500\nkey Enter\n",
+                     text),
+              0)
+        << text;
+    EXPECT_EQ(text.rfind("exit code 0, virtual time ", 0), 0u) << text;
+    EXPECT_NE(wavtest::readText(s.musicFolder + "out/config/melodraxium.inf").find("Klang=Band\r\n"), std::string::npos);
+
+    EXPECT_EQ(runner("argument --klang\nargument orgel\n", text), 0);
+    EXPECT_NE(text.find("Nach --klang \"band\" oder \"stimme\" angeben"), std::string::npos) << text;
+    EXPECT_NE(text.find("exit code 2, virtual time 0.000 s"), std::string::npos) << text;
 }
 
 }  // namespace
