@@ -1,5 +1,5 @@
-// The voice-keeping render pass on a sung vowel: pitch, timing, formants and joins of the
-// rendered samples, the crossfade's gains, and a flat curve.
+// The voice-keeping render pass on a sung vowel: pitch, timing and joins of the rendered
+// samples at 44.1 and 96 kHz, the crossfade's gains, a flat curve, and VIBRATO.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,16 +60,14 @@ DraftRenderSettings settingsFor(long len, long rate) {
     return s;
 }
 
-TEST(VoiceRender, ShiftsReachTheirPitchAndKeepTimingFormantsAndJoins) {
-    const double rate = 44100;
-    struct Case { double semitones; };
-    for (const Case c : {Case{2}, Case{-3}, Case{7}}) {
-        SCOPED_TRACE(c.semitones);
+// The pure pass at both ends of the sample-rate range (the whole program's table is in
+// tests/session/klang_test.cpp).
+TEST(VoiceRender, ShiftsReachTheirPitchAndKeepTimingAndJoins) {
+    struct Case { double semitones; double rate; };
+    for (const Case c : {Case{2, 44100}, Case{-3, 44100}, Case{7, 44100}, Case{-3, 96000}, Case{7, 96000}}) {
+        const double rate = c.rate;
+        SCOPED_TRACE(testing::Message() << c.semitones << " at " << rate);
         VoiceWindow w(sungVowel(rate, 3.9, 196.0, 15.0, 0.55, 0.1, 12000.0));
-        // The same vowel sung at the new pitch: what the formants of the shifted voice are
-        // measured against (the measure's pull towards nearby harmonics then cancels).
-        const std::vector<double> sungHigher = sungVowel(rate, 3.9, 196.0 * std::pow(2.0, c.semitones / 12.0), 15.0, 0.55, 0.1, 12000.0);
-        const auto reference = [&](long i) { return i < 0 || i >= static_cast<long>(sungHigher.size()) ? 0.0 : sungHigher[static_cast<std::size_t>(i)]; };
         const long from = std::lround(0.6 * rate), to = std::lround(2.6 * rate);
         const float ratio = static_cast<float>(std::pow(2.0, c.semitones / 12.0));
         const auto [start, end] = w.shiftLine(from, to, ratio);
@@ -80,17 +78,14 @@ TEST(VoiceRender, ShiftsReachTheirPitchAndKeepTimingFormantsAndJoins) {
         const auto out = [&](long i) { return w.at(w.draftData, i); };
         const auto in = [&](long i) { return w.at(w.sourceData, i); };
         // Pitch over the held part, frame by frame against the original at the same time.
-        std::vector<double> errors, f1, f2;
+        std::vector<double> errors;
         const long hold0 = from + 3000, hold1 = to - 1000, frame = std::lround(0.04 * rate);
-        for (long k = hold0; k + frame < hold1; k += 441) {
+        const long hop = std::lround(0.01 * rate);
+        for (long k = hold0; k + frame < hold1; k += hop) {
             if (rms(in, k, k + frame) < 3000 || rms(out, k, k + frame) < 1000) continue;  // gaps between notes
             const double hzIn = measurePitchHz(in, k, frame, rate, 80, 700);
             const double hzOut = measurePitchHz(out, k, frame, rate, 80, 700);
             errors.push_back(cents(hzOut, hzIn) - 100.0 * c.semitones);
-            if ((k - hold0) % 2205 != 0) continue;
-            const Formants moved = fittedVowelFormantShift(out, reference, k, rate);
-            f1.push_back(moved.f1);
-            f2.push_back(moved.f2);
         }
         const std::vector<double> onIn = noteOnsets(in, hold0, hold1, rate);
         double worstOnset = 0;
@@ -98,11 +93,9 @@ TEST(VoiceRender, ShiftsReachTheirPitchAndKeepTimingFormantsAndJoins) {
         for (const double onset : onIn) worstOnset = std::max(worstOnset, std::fabs(attackLagSeconds(in, out, onset, rate)));
         const JoinFigures in0 = measureJoin(out, in, r.startIndex, r.startIndex + std::lround(0.02 * rate), rate);
         const JoinFigures out0 = measureJoin(out, in, r.endIndex - std::lround(0.02 * rate), r.endIndex, rate);
-        std::printf("shift %+g: pitch %.2f c (%zu frames), F1 %.1f c, F2 %.1f c, onsets %zu worst %.1f ms, join in %.1f dB HF %.2f dB level, join out %.1f dB HF %.2f dB level (at %.3f s)\n",
-                    c.semitones, median(errors), errors.size(), median(f1), median(f2), onIn.size(), 1000 * worstOnset,
+        std::printf("%.0f Hz shift %+g: pitch %.2f c (%zu frames), onsets %zu worst %.1f ms, join in %.1f dB HF %.2f dB level, join out %.1f dB HF %.2f dB level (at %.3f s)\n",
+                    rate, c.semitones, median(errors), errors.size(), onIn.size(), 1000 * worstOnset,
                     in0.highBandRiseDb, in0.levelDb, out0.highBandRiseDb, out0.levelDb, r.endIndex / rate);
-        // The formants are printed, not checked: the LPC measure of the shifted voice scatters
-        // by hundreds of cents between frames (see the closing note).
         EXPECT_LE(std::fabs(median(errors)), 5.0);
         EXPECT_LE(worstOnset, 0.010);
         EXPECT_LE(in0.highBandRiseDb, 6.0);
