@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils imagemagick
   zenity sox
   libaubio-dev librubberband-dev desktop-file-utils
+  dpkg-dev
   clang libclang-rt-dev
   util-linux
   # only for the tests: a spoken voice to render (the voice-keeping render's session test)
