@@ -22,30 +22,30 @@ ProgramArguments parseProgramArguments(const std::vector<std::string>& args) {
         if (!optionsEnded && (a == "--scale" || a.starts_with("--scale="))) {
             const bool joined = a != "--scale";
             if (!joined && i + 1 == args.size())
-                return {ProgramCommand::Usage, "", "Nach --scale fehlt der Wert (1, 2, 3 oder 4).", 0};
+                return {ProgramCommand::Usage, "", "Nach --scale fehlt der Wert (1, 2, 3 oder 4).", 0, ""};
             const std::string value = joined ? a.substr(8) : args[++i];
             parsed.scale = scaleValue(value);
             if (parsed.scale == 0)
                 return {ProgramCommand::Usage, "",
-                        "Ungültiger Wert für --scale: \"" + value + "\" (erlaubt: 1, 2, 3 oder 4).", 0};
+                        "Ungültiger Wert für --scale: \"" + value + "\" (erlaubt: 1, 2, 3 oder 4).", 0, ""};
         } else if (!optionsEnded && a == "--klang") {
             // The sound of the renders for this run: the tape or the voice-keeping shift.
             const std::string value = i + 1 < args.size() ? args[++i] : "";
             if (value != "band" && value != "stimme")
-                return {ProgramCommand::Usage, "", "Nach --klang \"band\" oder \"stimme\" angeben, nicht \"" + value + "\".", 0};
+                return {ProgramCommand::Usage, "", "Nach --klang \"band\" oder \"stimme\" angeben, nicht \"" + value + "\".", 0, ""};
             parsed.klang = value;
         } else if (!optionsEnded && a == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (a == "--help" || a == "-h")) {
-            return {ProgramCommand::Help, "", "", 0};
+            return {ProgramCommand::Help, "", "", 0, ""};
         } else if (!optionsEnded && a == "--version") {
-            return {ProgramCommand::Version, "", "", 0};
+            return {ProgramCommand::Version, "", "", 0, ""};
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            return {ProgramCommand::Usage, "", "Unbekannte Option \"" + a + "\".", 0};
+            return {ProgramCommand::Usage, "", "Unbekannte Option \"" + a + "\".", 0, ""};
         } else if (a.empty()) {
-            return {ProgramCommand::Usage, "", "Der Dateiname ist leer.", 0};
+            return {ProgramCommand::Usage, "", "Der Dateiname ist leer.", 0, ""};
         } else if (fileGiven) {
-            return {ProgramCommand::Usage, "", "Nur eine Datei angeben, nicht auch \"" + a + "\".", 0};
+            return {ProgramCommand::Usage, "", "Nur eine Datei angeben, nicht auch \"" + a + "\".", 0, ""};
         } else {
             parsed.file = a;
             fileGiven = true;
