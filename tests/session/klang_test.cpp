@@ -194,11 +194,14 @@ TEST(Klang, F12RendersAWaitingDraftAgainAndIsKept) {
     EXPECT_NE(l.s.settingsFileText().find("Klang=Band\r\n"), std::string::npos);
 }
 
-// One F12: the title shows Stimme and the settings file keeps it.
+// One F12: the title shows Stimme and the settings file keeps it; the window's close button
+// pressed while the notice is up ends the program at once.
 TEST(Klang, F12WithoutADraftSwitchesTitleAndSettings) {
     LineSession l;
     l.s.keyAt(LineSession::kStart + 500, scan::F12);
-    l.run(LineSession::kStart + 12000);  // after the notice's 10 s
+    l.run(LineSession::kStart + 3000);  // during the notice
+    EXPECT_EQ(l.s.exitCode, 0);
+    EXPECT_LT(l.s.endUs, (LineSession::kStart + 3500) * 1000);
     EXPECT_EQ(l.app().settings.klang, SoundMode::Stimme);
     EXPECT_EQ(l.s.platform.windowTitle(), "MELODRAXIUM  -  Klang: Stimme");
     EXPECT_NE(l.s.settingsFileText().find("Klang=Stimme\r\n"), std::string::npos);
