@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/filtering_pass.h"
+#include "audio/edit_journal.h"
 #include "display/cursor_shape.h"
 #include "display/messages.h"
 #include "display/redraw_screen.h"
@@ -154,6 +155,7 @@ void commitDraft(AppState& app) {
     app.unsavedChanges = 1;
     redrawScreen(app);
     setCursorShape(app, CursorShape::Normal);
+    recordKeptEdit(app, a + s, static_cast<std::int32_t>(n));
 }
 
 void undoLast(AppState& app) {
@@ -193,6 +195,7 @@ void undoLast(AppState& app) {
         app.unsavedChanges = 1;
         redrawScreen(app);
         setCursorShape(app, CursorShape::Normal);
+        recordUndo(app);
     }
     app.platform.sleepMs(10);
 }

@@ -1,0 +1,22 @@
+// The session journal as the keeping, undoing and saving of edits use it: one call each, which
+// writes the record (state/session_journal.h) and, when the journal cannot be written, says so
+// once in a message box. The work goes on either way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace melo {
+
+struct AppState;
+
+// A kept edit: workTrack.samples[first .. first + count - 1], made in the current view.
+void recordKeptEdit(AppState& app, std::int32_t first, std::int32_t count);
+
+// An UNDO of the newest kept edit.
+void recordUndo(AppState& app);
+
+// SAVE wrote the track to `savedPath`: nothing is unsaved, the journal goes.
+void recordSaved(AppState& app, const std::string& savedPath);
+
+}  // namespace melo
