@@ -110,7 +110,7 @@ std::vector<std::uint8_t> sealRecord(std::uint8_t kind, const std::vector<std::u
 }
 
 std::optional<JournalHeader> decodeHeader(int fd, std::uint64_t& length) {
-    std::uint8_t fixed[56];
+    std::uint8_t fixed[52];
     if (!readAt(fd, 0, fixed, sizeof fixed) || !std::equal(kMagic, kMagic + 8, fixed)) return std::nullopt;
     Reader r({fixed, sizeof fixed});
     r.skip(8);
