@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -264,22 +266,68 @@ void removeLiveJournal(JournalState& j) {
     forgetJournal(j);
 }
 
-// Puts `record` behind the waiting ones and tries to get all of them onto the disc.
-JournalWrite appendRecord(JournalState& j, std::vector<std::uint8_t> record) {
-    if (j.folder.empty() || !j.header || j.gaveUp) return JournalWrite::Written;
-    j.waitingBytes += record.size();
-    j.waiting.push_back(std::move(record));
-    if (j.waitingBytes > kMaxWaitingBytes) {
-        // The disc has been full for a long session: what is on disc stays as it is, and the
-        // journal starts again after the next SAVE.
-        j.waiting.clear();
-        j.waitingBytes = 0;
-        j.gaveUp = true;
-        return JournalWrite::StillOff;
-    }
+// An edit record written straight from the track, so that 4 MB of samples are neither copied
+// nor held twice: in pieces, each handed to the disc as soon as it is written, so that the
+// flush at the end has little left to wait for. The bytes are those of encodeEditRecord.
+struct StreamedEdit {
+    const JournalEdit* meta;  // everything but the samples
+    std::span<const std::int16_t> samples;
 
+    JournalEdit whole() const {
+        JournalEdit e = *meta;
+        e.samples.assign(samples.begin(), samples.end());
+        return e;
+    }
+};
+
+constexpr std::size_t kStreamPieceSamples = 256 * 1024;
+
+bool streamEdit(int fd, std::uint64_t at, const StreamedEdit& edit, std::uint64_t& length, int& err) {
+    Writer head;
+    head.u8(kJournalEditRecord);
+    head.u32(static_cast<std::uint32_t>(28 + 2 * edit.samples.size()));
+    head.u32(edit.meta->sequence);
+    head.i64(edit.meta->timeSeconds);
+    head.i32(edit.meta->viewStart);
+    head.i32(edit.meta->viewLength);
+    head.i32(edit.meta->firstSample);
+    head.u32(static_cast<std::uint32_t>(edit.samples.size()));
+    uLong crc = ::crc32(0L, head.bytes.data(), static_cast<uInt>(head.bytes.size()));
+    if (!writeAt(fd, at, head.bytes, err)) return false;
+    std::uint64_t offset = at + head.bytes.size();
+    std::vector<std::uint8_t> piece;
+    for (std::size_t done = 0; done < edit.samples.size(); done += kStreamPieceSamples) {
+        const std::size_t n = std::min(kStreamPieceSamples, edit.samples.size() - done);
+        piece.resize(2 * n);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(piece.data(), edit.samples.data() + done, 2 * n);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto v = static_cast<std::uint16_t>(edit.samples[done + i]);
+                piece[2 * i] = static_cast<std::uint8_t>(v & 0xFF);
+                piece[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+            }
+        }
+        crc = ::crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
+        if (!writeAt(fd, offset, piece, err)) return false;
+        ::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(piece.size()), SYNC_FILE_RANGE_WRITE);
+        offset += piece.size();
+    }
+    Writer tail;
+    tail.u32(static_cast<std::uint32_t>(crc));
+    if (!writeAt(fd, offset, tail.bytes, err)) return false;
+    length = offset + 4 - at;
+    return true;
+}
+
+// Writes the waiting records and then `record` (or the streamed `edit`) behind what is on
+// disc, and flushes. On a failure nothing half-written stays, and the records wait in memory
+// for the next try.
+JournalWrite appendRecord(JournalState& j, std::vector<std::uint8_t> record, const StreamedEdit* edit = nullptr) {
+    if (j.folder.empty() || !j.header || j.gaveUp) return JournalWrite::Written;
     int err = 0;
     bool ok = true;
+    bool created = false;
     FolderHandle folder(j.folder);
     if (j.fd < 0) {
         ok = folder.fd >= 0;
@@ -289,7 +337,9 @@ JournalWrite appendRecord(JournalState& j, std::vector<std::uint8_t> record) {
             ok = j.fd >= 0;
         }
         if (ok) {
+            created = true;
             j.length = 0;
+            j.folderSynced = false;
             j.waiting.insert(j.waiting.begin(), encodeJournalHeader(*j.header));
         }
     }
@@ -297,6 +347,11 @@ JournalWrite appendRecord(JournalState& j, std::vector<std::uint8_t> record) {
     for (std::size_t i = 0; ok && i < j.waiting.size(); ++i) {
         ok = writeAt(j.fd, at, j.waiting[i], err);
         at += j.waiting[i].size();
+    }
+    if (ok) {
+        std::uint64_t length = record.size();
+        ok = edit ? streamEdit(j.fd, at, *edit, length, err) : writeAt(j.fd, at, record, err);
+        at += length;
     }
     if (ok && ::fsync(j.fd) != 0) {
         err = errno;
@@ -310,17 +365,25 @@ JournalWrite appendRecord(JournalState& j, std::vector<std::uint8_t> record) {
         j.off = false;
         return JournalWrite::Written;
     }
-    // Nothing half-written stays behind the records that are whole.
+
     if (j.fd >= 0 && ::ftruncate(j.fd, static_cast<off_t>(j.length)) != 0 && err == 0) err = errno;
-    if (j.fd >= 0 && j.length == 0) {
-        // Not even the header got there: the file is dropped, the header waits with the rest.
-        if (folder.fd >= 0) ::unlinkat(folder.fd, j.name.c_str(), 0);
+    if (created) {
+        // Not even the header got there: the file is dropped, the header made again next time.
+        ::unlinkat(folder.fd, j.name.c_str(), 0);
         closeFd(j.fd);
         j.name.clear();
         j.waiting.erase(j.waiting.begin());
     }
+    j.waiting.push_back(edit ? encodeEditRecord(edit->whole()) : std::move(record));
     j.waitingBytes = 0;
     for (const auto& r : j.waiting) j.waitingBytes += r.size();
+    if (j.waitingBytes > kMaxWaitingBytes) {
+        // The disc has been full for a long session: what is on disc stays as it is, and the
+        // journal starts again after the next SAVE.
+        j.waiting.clear();
+        j.waitingBytes = 0;
+        j.gaveUp = true;
+    }
     j.lastError = err;
     const bool wasOff = j.off;
     j.off = true;
@@ -527,10 +590,9 @@ JournalWrite journalKeptEdit(AppState& app, std::int32_t first, std::int32_t cou
     e.viewStart = app.view.startSample;
     e.viewLength = app.view.lengthSamples;
     e.firstSample = first;
-    const auto begin = app.workTrack.samples.begin() + first;
-    e.samples.assign(begin, begin + count);
     j.keptSequences.push_back(e.sequence);
-    return appendRecord(j, encodeEditRecord(e));
+    const StreamedEdit edit{&e, {app.workTrack.samples.data() + first, static_cast<std::size_t>(count)}};
+    return appendRecord(j, {}, &edit);
 }
 
 JournalWrite journalRecoveredEdits(AppState& app, std::span<const JournalEdit> edits) {

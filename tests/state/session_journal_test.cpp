@@ -220,14 +220,14 @@ TEST(SessionJournalFormat, TheWorkFileIsKnownByPathSizeTimeAndItsFirstAndLastMeg
 // --- This run's journal ------------------------------------------------------------------------
 
 struct JournalRun {
-    explicit JournalRun(const std::string& stateHome, const std::string& workFile) : app(platform) {
+    explicit JournalRun(const std::string& stateHome, const std::string& workFile, int count = 1000) : app(platform) {
         platform.setEnvironment("XDG_STATE_HOME", stateHome);
         WorkTrack& t = app.workTrack;
         t.realPath = workFile;
         t.sampleRate = 44100;
-        t.sampleCount = 1000;
-        t.samples.assign(1501, 0);
-        for (int i = 1; i <= 1000; ++i) t.samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i);
+        t.sampleCount = count;
+        t.samples.assign(static_cast<std::size_t>(count) + 501, 0);
+        for (int i = 1; i <= count; ++i) t.samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i * 37);
         beginSessionJournal(app);
     }
     HeadlessPlatform platform;
@@ -277,7 +277,7 @@ TEST_F(JournalFolderFixture, EditsAndUndosGoToAPrivateFileThatAnEndWithNothingUn
     EXPECT_EQ(c.header.sampleCount, 1000u);
     ASSERT_EQ(c.edits.size(), 1u);
     EXPECT_EQ(c.edits[0].firstSample, 10);
-    EXPECT_EQ(c.edits[0].samples, (std::vector<std::int16_t>{10, 11, 12}));
+    EXPECT_EQ(c.edits[0].samples, (std::vector<std::int16_t>{370, 407, 444}));
     EXPECT_EQ(c.edits[0].timeSeconds, HeadlessPlatform::kStartWallSeconds);
 
     // Unsaved edits keep it; an end with nothing unsaved removes it.
@@ -290,6 +290,21 @@ TEST_F(JournalFolderFixture, EditsAndUndosGoToAPrivateFileThatAnEndWithNothingUn
     next.app.unsavedChanges = 0;
     closeJournalAtEnd(next.app);
     EXPECT_EQ(journalFiles(), files);
+}
+
+// The samples of a long edit are written in pieces straight from the track: the file holds
+// the bytes the encoder gives.
+TEST_F(JournalFolderFixture, AnEditIsWrittenAsTheEncoderWritesIt) {
+    for (const int count : {1, 262144, 262145, 600000}) {
+        JournalRun run(stateHome, work, 600001);
+        ASSERT_EQ(journalKeptEdit(run.app, 2, count), JournalWrite::Written);
+        JournalEdit expected{1, HeadlessPlatform::kStartWallSeconds, 1, 170914, 2, {}};
+        expected.samples.assign(run.app.workTrack.samples.begin() + 2, run.app.workTrack.samples.begin() + 2 + count);
+        const Bytes file = wavtest::readBytes(journals + "/" + run.app.journal.name);
+        EXPECT_TRUE(file == concat({encodeJournalHeader(*run.app.journal.header), encodeEditRecord(expected)})) << count;
+        run.app.unsavedChanges = 0;
+        closeJournalAtEnd(run.app);
+    }
 }
 
 TEST_F(JournalFolderFixture, ALinkUnderTheJournalsNameIsNotWrittenThrough) {
