@@ -48,7 +48,9 @@ void recordKeptEdit(AppState& app, std::int32_t first, std::int32_t count) {
     reportJournalOff(app, journalKeptEdit(app, first, count));
 }
 
-void recordUndo(AppState& app) { reportJournalOff(app, journalUndo(app)); }
+void recordUndo(AppState& app, std::int32_t first, std::int32_t count) {
+    reportJournalOff(app, journalUndo(app, first, count));
+}
 
 void recordSaved(AppState& app, const std::string& savedPath) { journalAfterSave(app, savedPath); }
 

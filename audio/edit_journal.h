@@ -13,8 +13,8 @@ struct AppState;
 // A kept edit: workTrack.samples[first .. first + count - 1], made in the current view.
 void recordKeptEdit(AppState& app, std::int32_t first, std::int32_t count);
 
-// An UNDO of the newest kept edit.
-void recordUndo(AppState& app);
+// An UNDO that restored workTrack.samples[first .. first + count - 1].
+void recordUndo(AppState& app, std::int32_t first, std::int32_t count);
 
 // SAVE wrote the track to `savedPath`: nothing is unsaved, the journal goes.
 void recordSaved(AppState& app, const std::string& savedPath);

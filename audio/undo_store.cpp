@@ -195,7 +195,7 @@ void undoLast(AppState& app) {
         app.unsavedChanges = 1;
         redrawScreen(app);
         setCursorShape(app, CursorShape::Normal);
-        recordUndo(app);
+        recordUndo(app, p, n);
     }
     app.platform.sleepMs(10);
 }

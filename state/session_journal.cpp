@@ -580,7 +580,11 @@ void beginSessionJournal(AppState& app) {
     }
 }
 
-JournalWrite journalKeptEdit(AppState& app, std::int32_t first, std::int32_t count) {
+namespace {
+
+// The samples of the track at first .. first + count - 1 as an edit record; `kept` puts it on
+// the stack of edits an UNDO can name.
+JournalWrite journalStretch(AppState& app, std::int32_t first, std::int32_t count, bool kept) {
     JournalState& j = app.journal;
     if (j.replaying || count <= 0 || first < 1 || first + count - 1 > app.workTrack.sampleCount)
         return JournalWrite::Written;
@@ -590,9 +594,15 @@ JournalWrite journalKeptEdit(AppState& app, std::int32_t first, std::int32_t cou
     e.viewStart = app.view.startSample;
     e.viewLength = app.view.lengthSamples;
     e.firstSample = first;
-    j.keptSequences.push_back(e.sequence);
+    if (kept) j.keptSequences.push_back(e.sequence);
     const StreamedEdit edit{&e, {app.workTrack.samples.data() + first, static_cast<std::size_t>(count)}};
     return appendRecord(j, {}, &edit);
+}
+
+}  // namespace
+
+JournalWrite journalKeptEdit(AppState& app, std::int32_t first, std::int32_t count) {
+    return journalStretch(app, first, count, true);
 }
 
 JournalWrite journalRecoveredEdits(AppState& app, std::span<const JournalEdit> edits) {
@@ -608,9 +618,12 @@ JournalWrite journalRecoveredEdits(AppState& app, std::span<const JournalEdit> e
     return outcome;
 }
 
-JournalWrite journalUndo(AppState& app) {
+JournalWrite journalUndo(AppState& app, std::int32_t first, std::int32_t count) {
     JournalState& j = app.journal;
-    if (j.replaying || j.keptSequences.empty()) return JournalWrite::Written;
+    if (j.replaying) return JournalWrite::Written;
+    // Not an edit of this journal: it never names one in a reader's stack, since the stack is
+    // empty here for the writer and holds only such restorations for the reader.
+    if (j.keptSequences.empty()) return journalStretch(app, first, count, false);
     const std::uint32_t undone = j.keptSequences.back();
     j.keptSequences.pop_back();
     const std::uint32_t sequence = j.nextSequence++;
@@ -621,12 +634,7 @@ void journalAfterSave(AppState& app, const std::string& savedPath) {
     JournalState& j = app.journal;
     removeLiveJournal(j);
     if (!j.header) return;
-    struct stat saved {}, work {};
-    const bool sameFile = ::stat(savedPath.c_str(), &saved) == 0 && ::stat(app.workTrack.realPath.c_str(), &work) == 0 &&
-                          saved.st_dev == work.st_dev && saved.st_ino == work.st_ino;
-    if (!sameFile) return;
-    // The work file now holds the saved track: later edits build on that.
-    if (const auto id = identifyWorkFile(app.workTrack.realPath))
+    if (const auto id = identifyWorkFile(savedPath))
         j.header->workFile = *id;
     else
         j.header.reset();

@@ -142,15 +142,18 @@ void beginSessionJournal(AppState& app);
 // current view.
 JournalWrite journalKeptEdit(AppState& app, std::int32_t first, std::int32_t count);
 
-// An UNDO of the newest kept edit.
-JournalWrite journalUndo(AppState& app);
+// An UNDO that restored workTrack.samples[first .. first + count - 1]. It names the edit it
+// takes back; an edit from before the last SAVE is not in the journal, so what it restored is
+// written as an edit of its own.
+JournalWrite journalUndo(AppState& app, std::int32_t first, std::int32_t count);
 
 // Edits recovered from a journal that could not be taken up whole: written afresh, so that this
 // run's journal holds what is in the track.
 JournalWrite journalRecoveredEdits(AppState& app, std::span<const JournalEdit> edits);
 
-// SAVE wrote `savedPath`: the journal goes, and a later one starts afresh. Saved over the work
-// file, the journal from now on belongs to the file as it is now.
+// SAVE wrote `savedPath`: the journal goes. The track is now what that file holds, so a later
+// journal starts afresh from it and belongs to it (to the work file itself when it was saved
+// over).
 void journalAfterSave(AppState& app, const std::string& savedPath);
 
 // The program ends: with nothing unsaved the journal goes, otherwise it stays for the next

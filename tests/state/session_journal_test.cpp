@@ -261,7 +261,7 @@ TEST_F(JournalFolderFixture, EditsAndUndosGoToAPrivateFileThatAnEndWithNothingUn
     EXPECT_TRUE(journalFiles().empty());  // nothing before the first kept edit
     EXPECT_EQ(journalKeptEdit(run.app, 10, 3), JournalWrite::Written);
     EXPECT_EQ(journalKeptEdit(run.app, 500, 2), JournalWrite::Written);
-    EXPECT_EQ(journalUndo(run.app), JournalWrite::Written);
+    EXPECT_EQ(journalUndo(run.app, 500, 2), JournalWrite::Written);
 
     const std::vector<std::string> files = journalFiles();
     ASSERT_EQ(files, std::vector<std::string>{journalStem(work) + ".mdj"});
@@ -305,6 +305,35 @@ TEST_F(JournalFolderFixture, AnEditIsWrittenAsTheEncoderWritesIt) {
         run.app.unsavedChanges = 0;
         closeJournalAtEnd(run.app);
     }
+}
+
+// After SAVE the track is what the saved file holds: a later journal belongs to that file, and
+// an UNDO of an edit from before the SAVE is written as the samples it restored.
+TEST_F(JournalFolderFixture, AfterSaveTheJournalStartsAfreshFromTheSavedFile) {
+    JournalRun run(stateHome, work);
+    journalKeptEdit(run.app, 10, 3);
+    journalKeptEdit(run.app, 20, 3);
+    const std::string savedFile = folder.file("take2.wav");
+    wavtest::writeBytes(savedFile, Bytes(3000, 7));
+    journalAfterSave(run.app, savedFile);
+    EXPECT_TRUE(journalFiles().empty());
+    ASSERT_TRUE(run.app.journal.header);
+    EXPECT_EQ(run.app.journal.header->workFile, *identifyWorkFile(savedFile));
+
+    run.app.workTrack.samples[20] = -5;  // what the UNDO of the second edit restored
+    EXPECT_EQ(journalUndo(run.app, 20, 1), JournalWrite::Written);
+    journalKeptEdit(run.app, 30, 2);
+    journalUndo(run.app, 30, 2);  // names the edit after the SAVE
+    run.app.workTrack.samples[10] = -6;
+    journalUndo(run.app, 10, 1);  // the first edit, from before the SAVE
+    ASSERT_EQ(journalFiles(), std::vector<std::string>{journalStem(savedFile) + ".mdj"});
+    const JournalContents c = read(journalFiles()[0]);
+    EXPECT_EQ(c.header.workFile.path, savedFile);
+    ASSERT_EQ(c.edits.size(), 2u);
+    EXPECT_EQ(c.edits[0].firstSample, 20);
+    EXPECT_EQ(c.edits[0].samples, std::vector<std::int16_t>{-5});
+    EXPECT_EQ(c.edits[1].samples, std::vector<std::int16_t>{-6});
+    EXPECT_FALSE(c.tailDropped);
 }
 
 TEST_F(JournalFolderFixture, ALinkUnderTheJournalsNameIsNotWrittenThrough) {
@@ -352,7 +381,7 @@ TEST_F(JournalFolderFixture, AFullDiscTurnsTheJournalOffOnceAndRecordsWaitUntilT
     EXPECT_EQ(journalKeptEdit(run.app, 10, 400), JournalWrite::WentOff);
     EXPECT_EQ(run.app.journal.lastError, ENOSPC);
     EXPECT_EQ(journalKeptEdit(run.app, 20, 400), JournalWrite::StillOff);
-    EXPECT_EQ(journalUndo(run.app), JournalWrite::StillOff);
+    EXPECT_EQ(journalUndo(run.app, 20, 400), JournalWrite::StillOff);
     fs::remove(stateHome + "/filler");  // room again
     EXPECT_EQ(journalKeptEdit(run.app, 30, 2), JournalWrite::Written);
     const JournalContents c = read(run.app.journal.name);
