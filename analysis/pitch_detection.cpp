@@ -117,13 +117,13 @@ void analyseVisibleWindow(AppState& app) {
         app.windows.sourceWindow.contains(0) && app.windows.sourceWindow.contains(std::max(len, 2L));
 
     if (measurable) {
-        // 1. The window buffers, the source the editing engine renders from.
+        // The window buffers, the source the editing engine renders from.
         std::copy_n(app.filteredTrack.samples.at(s0), len + 1, app.windows.filteredWindow.at(0));
         std::copy_n(app.workTrack.samples.data() + s0, len + 1, app.windows.sourceWindow.at(0));
         const std::int16_t* filtered = app.windows.filteredWindow.at(0);
         const std::int16_t* source = app.windows.sourceWindow.at(0);
 
-        // 2. Per-pass values.
+        // Values that hold for the whole pass.
         const DetectionFilter filter = detectionFilterOf(app.settings.detectionFilter);
         CrossingScanner scanner({.sampleRate = fs,
                                  .calibrationHz = app.settings.calibrationHz,
@@ -157,7 +157,7 @@ void analyseVisibleWindow(AppState& app) {
         long nextColumnAt = firstSampleBeyond(x);
         do {
             ++i;
-            // 4. Waveform pixel.
+            // The waveform pixel of sample i; a column is drawn once the next one begins.
             if (i >= nextColumnAt) {
                 column.draw(canvas, x);
                 x = columnOf(i);
@@ -174,11 +174,11 @@ void analyseVisibleWindow(AppState& app) {
                 canvas.setPixel(static_cast<double>(x), static_cast<double>(353 - filtered[i] / 210),
                                 kDetailColour);
 
-            // 5. to 9. The decaying peaks, a rising crossing and its frequency.
+            // The decaying peaks, a rising crossing and its frequency.
             Crossing crossing;
             const bool crossed = scanner.scan(filtered, source, i, crossing);
             if (crossed) {
-                // 10. The dot.
+                // The pitch dot of the crossing.
                 if (const std::optional<PitchDot> dot =
                         pitchDotFor(crossing.frequency, filter, voiceRange,
                                     static_cast<std::int32_t>(crossing.workPeak))) {
@@ -187,14 +187,14 @@ void analyseVisibleWindow(AppState& app) {
                     canvas.setPixel(xd, yd, 0);
                 }
             }
-            // 11. Skip ahead.
+            // After a crossing, skip past it.
             i = scanner.after(i, crossed);
         } while (!CrossingScanner::ends(i, len));
         column.draw(canvas, x);
         app.filteredEnvelope = static_cast<std::int16_t>(scanner.envelope());
     }
 
-    // 12. Over the dots: the dotted semitone lines, then the time axis.
+    // Over the dots: the dotted semitone lines, then the time axis.
     drawSemitoneDots(app);
     drawTimeAxis(app);
 }

@@ -48,8 +48,8 @@ void recordKeptEdit(AppState& app, std::int32_t first, std::int32_t count) {
     reportJournalOff(app, journalKeptEdit(app, first, count));
 }
 
-void recordUndo(AppState& app, std::int32_t first, std::int32_t count) {
-    reportJournalOff(app, journalUndo(app, first, count));
+void recordUndo(AppState& app, std::int32_t first, std::int32_t count, bool restored) {
+    reportJournalOff(app, journalUndo(app, first, count, restored));
 }
 
 void recordSaved(AppState& app, const std::string& savedPath) { journalAfterSave(app, savedPath); }

@@ -13,8 +13,9 @@ struct AppState;
 // A kept edit: workTrack.samples[first .. first + count - 1], made in the current view.
 void recordKeptEdit(AppState& app, std::int32_t first, std::int32_t count);
 
-// An UNDO that restored workTrack.samples[first .. first + count - 1].
-void recordUndo(AppState& app, std::int32_t first, std::int32_t count);
+// An UNDO step over workTrack.samples[first .. first + count - 1]; `restored` false when it
+// could not read its slot and left the track as it was.
+void recordUndo(AppState& app, std::int32_t first, std::int32_t count, bool restored);
 
 // SAVE wrote the track to `savedPath`: nothing is unsaved, the journal goes.
 void recordSaved(AppState& app, const std::string& savedPath);

@@ -137,6 +137,8 @@ void fadePreviewSamples(std::span<std::int16_t> values) {
     }
 }
 
+std::string previewFilePath(const AppState& app) { return tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav"); }
+
 void writePreviewFile(AppState& app) {
     PreviewFile& preview = app.preview;
     if (preview.source == 0) preview.source = 1;
@@ -173,6 +175,7 @@ void writePreviewFile(AppState& app) {
         *out++ = static_cast<std::uint8_t>(u >> 8);
     }
 
+    if (keepTempFolderClaimed(app)) preview.path = previewFilePath(app);
     preview.written = writeTempFile(preview.path, bytes);
     if (!preview.written) {
         // Nothing is played then: neither a cut file nor the last audition.

@@ -147,7 +147,8 @@ void refuseAtRightEdge(AppState& app, bool& closeRead) {
     while (p.keyHeld(scan::Space)) p.sleepMs(10);
 }
 
-// Step 12 of every ending. The keys typed meanwhile are dropped, but a press of the window's
+// The end of every render, whether it kept a draft, was abandoned or refused: the busy
+// indicator goes off and the keys typed meanwhile are dropped, but a press of the window's
 // close button is acted on, as it would be had the render not read it.
 void endRender(AppState& app, bool closeRead) {
     showBusyIndicator(app, false);

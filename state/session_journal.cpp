@@ -251,6 +251,7 @@ void forgetJournal(JournalState& j) {
     j.folderSynced = false;
     j.nextSequence = 1;
     j.keptSequences.clear();
+    j.readerStack.clear();
     j.waiting.clear();
     j.waitingBytes = 0;
     j.off = false;
@@ -582,8 +583,8 @@ void beginSessionJournal(AppState& app) {
 
 namespace {
 
-// The samples of the track at first .. first + count - 1 as an edit record; `kept` puts it on
-// the stack of edits an UNDO can name.
+// The samples of the track at first .. first + count - 1 as an edit record. A reader keeps it on
+// its stack; `kept` also counts it among the edits an UNDO of this run can reach.
 JournalWrite journalStretch(AppState& app, std::int32_t first, std::int32_t count, bool kept) {
     JournalState& j = app.journal;
     if (j.replaying || count <= 0 || first < 1 || first + count - 1 > app.workTrack.sampleCount)
@@ -595,6 +596,7 @@ JournalWrite journalStretch(AppState& app, std::int32_t first, std::int32_t coun
     e.viewLength = app.view.lengthSamples;
     e.firstSample = first;
     if (kept) j.keptSequences.push_back(e.sequence);
+    j.readerStack.push_back(e.sequence);
     const StreamedEdit edit{&e, {app.workTrack.samples.data() + first, static_cast<std::size_t>(count)}};
     return appendRecord(j, {}, &edit);
 }
@@ -612,22 +614,31 @@ JournalWrite journalRecoveredEdits(AppState& app, std::span<const JournalEdit> e
         JournalEdit e = recovered;
         e.sequence = j.nextSequence++;
         j.keptSequences.push_back(e.sequence);
+        j.readerStack.push_back(e.sequence);
         const JournalWrite w = appendRecord(j, encodeEditRecord(e));
         if (w != JournalWrite::Written && outcome != JournalWrite::WentOff) outcome = w;
     }
     return outcome;
 }
 
-JournalWrite journalUndo(AppState& app, std::int32_t first, std::int32_t count) {
+JournalWrite journalUndo(AppState& app, std::int32_t first, std::int32_t count, bool restored) {
     JournalState& j = app.journal;
     if (j.replaying) return JournalWrite::Written;
-    // Not an edit of this journal: it never names one in a reader's stack, since the stack is
-    // empty here for the writer and holds only such restorations for the reader.
-    if (j.keptSequences.empty()) return journalStretch(app, first, count, false);
-    const std::uint32_t undone = j.keptSequences.back();
-    j.keptSequences.pop_back();
+    std::optional<std::uint32_t> undone;
+    if (!j.keptSequences.empty()) {
+        undone = j.keptSequences.back();
+        j.keptSequences.pop_back();
+    }
+    // A step that restored nothing leaves its edit in the track, and so in the journal.
+    if (!restored) return JournalWrite::Written;
+    // The UNDO names its edit when a reader has that edit on top of its stack; otherwise (an
+    // edit from before the last SAVE, or one above a step that restored nothing) the journal
+    // gets what the UNDO restored, as an edit of its own.
+    if (!undone || j.readerStack.empty() || j.readerStack.back() != *undone)
+        return journalStretch(app, first, count, false);
+    j.readerStack.pop_back();
     const std::uint32_t sequence = j.nextSequence++;
-    return appendRecord(j, encodeUndoRecord(sequence, app.platform.wallClockSeconds(), undone));
+    return appendRecord(j, encodeUndoRecord(sequence, app.platform.wallClockSeconds(), *undone));
 }
 
 void journalAfterSave(AppState& app, const std::string& savedPath) {
@@ -735,6 +746,7 @@ void adoptFoundJournal(AppState& app, FoundJournal& found) {
     j.nextSequence = found.contents.nextSequence;
     j.keptSequences.clear();
     for (const JournalEdit& e : found.contents.edits) j.keptSequences.push_back(e.sequence);
+    j.readerStack = j.keptSequences;
 }
 
 }  // namespace melo

@@ -125,7 +125,11 @@ struct JournalState {
     std::uint64_t length = 0;  // bytes of it known to be on disc
     bool folderSynced = false;  // the folder entry of the live journal is on disc
     std::uint32_t nextSequence = 1;
-    std::vector<std::uint32_t> keptSequences;  // sequences of the edits still kept, oldest first
+    // Sequences of the kept edits an UNDO of this run can still reach, oldest first; and the
+    // stack of edits a reader of the journal ends up with (also what UNDOs restored when they
+    // could not name their edit, and edits whose UNDO restored nothing).
+    std::vector<std::uint32_t> keptSequences;
+    std::vector<std::uint32_t> readerStack;
     std::vector<std::vector<std::uint8_t>> waiting;  // records not on disc yet (disc full)
     std::size_t waitingBytes = 0;
     bool off = false;      // the last write failed
@@ -142,10 +146,11 @@ void beginSessionJournal(AppState& app);
 // current view.
 JournalWrite journalKeptEdit(AppState& app, std::int32_t first, std::int32_t count);
 
-// An UNDO that restored workTrack.samples[first .. first + count - 1]. It names the edit it
-// takes back; an edit from before the last SAVE is not in the journal, so what it restored is
-// written as an edit of its own.
-JournalWrite journalUndo(AppState& app, std::int32_t first, std::int32_t count);
+// An UNDO step over workTrack.samples[first .. first + count - 1]; `restored` false when its
+// slot could not be read (the step is used up, the track unchanged). It names the edit it takes
+// back; where a reader could not tell that edit from the journal (it is from before the last
+// SAVE, or above a step that restored nothing), what it restored is written as an edit.
+JournalWrite journalUndo(AppState& app, std::int32_t first, std::int32_t count, bool restored = true);
 
 // Edits recovered from a journal that could not be taken up whole: written afresh, so that this
 // run's journal holds what is in the track.

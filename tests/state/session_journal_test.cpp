@@ -336,6 +336,28 @@ TEST_F(JournalFolderFixture, AfterSaveTheJournalStartsAfreshFromTheSavedFile) {
     EXPECT_FALSE(c.tailDropped);
 }
 
+// An UNDO step whose slot could not be read leaves its edit in the track: the journal keeps it,
+// and the UNDO after it, which a reader could no longer tell from the journal, is written as the
+// samples it restored. Read in order, the journal gives the track as it is.
+TEST_F(JournalFolderFixture, AnUndoThatRestoredNothingLeavesItsEditInTheJournal) {
+    JournalRun run(stateHome, work);
+    journalKeptEdit(run.app, 10, 2);  // A
+    journalKeptEdit(run.app, 11, 2);  // B, over part of A
+    journalKeptEdit(run.app, 50, 1);  // C
+    journalUndo(run.app, 50, 1, true);    // C undone: named
+    journalUndo(run.app, 11, 2, false);   // B's slot unreadable: B stays
+    run.app.workTrack.samples[10] = -1;   // A's slot restored 10 .. 11
+    run.app.workTrack.samples[11] = -2;
+    journalUndo(run.app, 10, 2, true);
+    const JournalContents c = read(run.app.journal.name);
+    ASSERT_EQ(c.edits.size(), 3u);
+    EXPECT_EQ(c.edits[0].firstSample, 10);
+    EXPECT_EQ(c.edits[1].firstSample, 11);
+    EXPECT_EQ(c.edits[2].firstSample, 10);
+    EXPECT_EQ(c.edits[2].samples, (std::vector<std::int16_t>{-1, -2}));
+    EXPECT_FALSE(c.tailDropped);
+}
+
 TEST_F(JournalFolderFixture, ALinkUnderTheJournalsNameIsNotWrittenThrough) {
     fs::create_directories(journals);
     const std::string victim = folder.file("victim");
