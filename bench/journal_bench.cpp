@@ -70,11 +70,12 @@ struct JournalledTrack {
         redrawScreen(app);
         beginSessionJournal(app);
     }
-    // A journal that grows past 256 MB is started afresh, outside the timing.
+    // A journal that grows past 256 MB is started afresh, outside the timing, as after a SAVE
+    // over the work file.
     void keepJournalSmall(benchmark::State& state) {
         if (app.journal.length < 256u * 1024 * 1024) return;
         state.PauseTiming();
-        journalAfterSave(app, "");
+        journalAfterSave(app, app.workTrack.realPath);
         state.ResumeTiming();
     }
 };
@@ -88,6 +89,7 @@ void BM_JournalRecordWholeF10Window(benchmark::State& state) {
         t.keepJournalSmall(state);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * n);
+    ok = ok && t.app.journal.header && t.app.journal.length > 0;
     state.SetLabel(ok ? std::to_string(n) + " samples, flushed" : "FAILED");
 }
 BENCHMARK(BM_JournalRecordWholeF10Window)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -120,7 +122,8 @@ void BM_CommitWholeF10WindowWithJournal(benchmark::State& state) {
         state.ResumeTiming();
         t.keepJournalSmall(state);
     }
-    state.SetLabel(app.undo.count == 0 && !app.journal.off ? "committed, journalled and undone" : "FAILED");
+    const bool journalled = app.journal.header && app.journal.length > 0 && !app.journal.off;
+    state.SetLabel(app.undo.count == 0 && journalled ? "committed, journalled and undone" : "FAILED");
 }
 BENCHMARK(BM_CommitWholeF10WindowWithJournal)->Unit(benchmark::kMillisecond)->UseRealTime();
 
