@@ -111,12 +111,18 @@ public:
 
     // Updates both peaks with sample i and tests for a rising crossing there.
     bool scan(const std::int16_t* filtered, const std::int16_t* source, long i, Crossing& out) {
-        envelope_ = decay_.nearest(std::max(envelope_, static_cast<long>(std::abs(filtered[i]))));
-        workPeak_ = decay_.nearest(std::max(workPeak_, static_cast<long>(std::abs(source[i]))));
+        return scanAt(filtered + i, source + i, i, out);
+    }
+
+    // The same test where filteredAtI and sourceAtI point at sample i of the window (for a
+    // window held in blocks): reads filteredAtI[-w .. w] and sourceAtI[0].
+    bool scanAt(const std::int16_t* filteredAtI, const std::int16_t* sourceAtI, long i, Crossing& out) {
+        envelope_ = decay_.nearest(std::max(envelope_, static_cast<long>(std::abs(filteredAtI[0]))));
+        workPeak_ = decay_.nearest(std::max(workPeak_, static_cast<long>(std::abs(sourceAtI[0]))));
 
         const long level = levelIsZero_ ? 0 : noteOffset_.nearest(envelope_);
         const long w = halfSpan_;
-        const long before = filtered[i - w], after = filtered[i + w];
+        const long before = filteredAtI[-w], after = filteredAtI[w];
         if (!(before - level < -20 && after - level > 20)) return false;
 
         // The zero crossing, interpolated over the 2w + 1 samples of the test from the base
