@@ -114,13 +114,9 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     bool killed = false;
     try {
-<<<<<<< HEAD
         exitCode = melo::runProgram(platform, melo::commandLineFilePath(arguments.file), arguments.klang);
-=======
-        exitCode = melo::runProgram(platform, melo::commandLineFilePath(arguments.file));
     } catch (const melo::ProgramKilled&) {
         killed = true;
->>>>>>> main
     } catch (const melo::VirtualTimeLimitReached& limit) {
         std::printf("did not end within the virtual-time limit (%.3f s)\n",
                     static_cast<double>(limit.limitMs) / 1000.0);
