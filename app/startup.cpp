@@ -18,6 +18,7 @@
 #include "state/file_lookup.h"
 #include "display/messages.h"
 #include "state/program_exit.h"
+#include "state/session_journal.h"
 #include "state/settings_file.h"
 #include "state/temp_files.h"
 #include "audio/accompaniment.h"
@@ -28,7 +29,9 @@
 #include "display/palette.h"
 #include "display/redraw_screen.h"
 #include "display/text_decoration.h"
+#include "engine/sound_mode.h"
 #include "help/help_pages.h"
+#include "help/recovery_page.h"
 #include "state/help_topics.h"
 #include "platform/cp437.h"
 #include "platform/wait.h"
@@ -203,6 +206,7 @@ void runStartup(AppState& app) {
     app.preview.path = previewFilePath(app);
     app.lastFolder = firstRunFolder(p.programFolder());
     app.settingsPath = p.configFolder() + "melodraxium.inf";
+    app.settings.klang = startingSoundMode(app);
     app.unsavedChanges = 0;
     app.settings.tool = EditTool::Tune;
     computeNoteGrid(app);
@@ -211,6 +215,7 @@ void runStartup(AppState& app) {
     for (;;) {
         app.windowTitle = "MELODRAXIUM  V1.4 - 96";
         p.setWindowTitle(app.windowTitle);
+        showSoundModeInTitle(app);
         startScreen(app);
         redrawScreen(app);
         showHelpPage(app, topic::Welcome);
@@ -220,6 +225,7 @@ void runStartup(AppState& app) {
         // button ends the program as it would on the start screen.
         drainKeyboardActingOnClose(app);
     }
+    beginSessionJournal(app);  // ties the journal to the file as it was just read
 
     // A close pressed while the file was read still ends the program.
     drainKeyboardActingOnClose(app);
@@ -238,6 +244,7 @@ void runStartup(AppState& app) {
     app.accompaniment.channels = 1.0f;
     loadAccompaniment(app);
     redrawScreen(app);
+    offerJournalRecovery(app);
 
     drainKeyboardActingOnClose(app);
     app.helpTopic = 0;

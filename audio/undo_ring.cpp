@@ -16,7 +16,7 @@ SlotWrite planCommit(const UndoStore& undo, std::int32_t first, std::int32_t las
     return {nextUndoSlot(undo.currentSlot, undo.maxEntries), first, last};
 }
 
-void recordCommit(UndoStore& undo, const SlotWrite& write, const SlotIdentity& identity) {
+void ringCommitted(UndoStore& undo, const SlotWrite& write, const SlotIdentity& identity) {
     const auto slot = static_cast<std::size_t>(write.slot);
     undo.currentSlot = write.slot;
     if (undo.count < undo.maxEntries - 1) ++undo.count;
@@ -35,7 +35,7 @@ std::optional<SlotRead> planUndo(const UndoStore& undo) {
     return SlotRead{undo.currentSlot, undo.slotStart[slot], undo.slotLength[slot], undo.slotIdentity[slot]};
 }
 
-void recordUndo(UndoStore& undo) {
+void ringUndone(UndoStore& undo) {
     if (!undoStepAvailable(undo)) return;
     undo.historyCount = static_cast<std::int16_t>(std::max(undo.historyCount - 1, 0));
     --undo.count;

@@ -33,7 +33,7 @@ SlotWrite planCommit(const UndoStore& undo, std::int32_t first, std::int32_t las
 // newest, one more step can be undone (up to maxEntries - 1), and the stretch becomes the
 // newest entry of the list (once the list holds kMaxHistoryEntries, the newest entry is
 // replaced).
-void recordCommit(UndoStore& undo, const SlotWrite& write, const SlotIdentity& identity);
+void ringCommitted(UndoStore& undo, const SlotWrite& write, const SlotIdentity& identity);
 
 // The slot an UNDO reads back: the stretch it holds and the identity its file had when written.
 struct SlotRead {
@@ -46,6 +46,6 @@ std::optional<SlotRead> planUndo(const UndoStore& undo);
 
 // Uses up the newest step, whether its slot could be read or not: one step less, the list
 // loses its newest entry, and the ring goes back to the slot before. Nothing without a step.
-void recordUndo(UndoStore& undo);
+void ringUndone(UndoStore& undo);
 
 }  // namespace melo

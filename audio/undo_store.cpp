@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/filtering_pass.h"
+#include "audio/edit_journal.h"
 #include "audio/undo_ring.h"
 #include "display/cursor_shape.h"
 #include "display/messages.h"
@@ -180,7 +181,7 @@ void commitDraft(AppState& app) {
         setCursorShape(app, CursorShape::Normal);
         return;
     }
-    recordCommit(app.undo, plan, written.identity);
+    ringCommitted(app.undo, plan, written.identity);
 
     std::copy_n(app.windows.draftWindow.at(a), n, app.workTrack.samples.begin() + (s + a));
     refilterVisibleWindow(app);
@@ -188,6 +189,7 @@ void commitDraft(AppState& app) {
     app.unsavedChanges = 1;
     redrawScreen(app);
     setCursorShape(app, CursorShape::Normal);
+    recordKeptEdit(app, a + s, static_cast<std::int32_t>(n));
 }
 
 bool undoLast(AppState& app) {
@@ -197,8 +199,9 @@ bool undoLast(AppState& app) {
         const std::string path = undoFilePath(app, step->slot);
         std::vector<std::uint8_t> bytes;
         // Only the first 4 n bytes belong to this slot.
-        if (stretchFits(app, *step) &&
-            readSlot(path, step->identity, bytes, static_cast<std::size_t>(step->length) * 4)) {
+        const bool restored = stretchFits(app, *step) &&
+                              readSlot(path, step->identity, bytes, static_cast<std::size_t>(step->length) * 4);
+        if (restored) {
             restoreStretch(app, *step, bytes.data());
             ::unlink(path.c_str());
             // The samples beside the stretch were filtered from the undone edit, and the kernel
@@ -214,9 +217,10 @@ bool undoLast(AppState& app) {
         }
         // The step is used up either way: after a slot that could not be read, the next UNDO
         // goes on with the older edits instead of meeting the same slot again.
-        recordUndo(app.undo);
+        ringUndone(app.undo);
         redrawScreen(app);
         setCursorShape(app, CursorShape::Normal);
+        recordUndo(app, step->start, step->length, restored);
     }
     app.platform.sleepMs(10);
     return step.has_value();

@@ -14,6 +14,7 @@
 #include "engine/draft.h"
 #include "engine/draft_render.h"
 #include "engine/source_margins.h"
+#include "engine/voice_render.h"
 #include "platform/cp437.h"
 #include "platform/wait.h"
 #include "state/app_state.h"
@@ -177,22 +178,32 @@ void renderDraft(AppState& app) {
     const auto randomPhase = static_cast<float>(p.random());
     const double startTime = p.clock();
     if (d.lineEnd > 0) {
-        // Each render starts from the drawn line, not from an earlier quiet end.
+        // Each render starts from the drawn line, not from an earlier quiet end (or the joins
+        // of a Stimme render).
         d.endIndex = d.lineEnd;
+        if (d.lineStart > 0) d.startIndex = d.lineStart;
         d.lineEnd = 0;
         redrawScreen(app);
     }
+    d.lineStart = 0;
+    const std::int32_t drawnStart = d.startIndex, drawnEnd = d.endIndex;
     fillSourceWindow(app);
 
     bool closeRead = false;
     RenderScreen screen(app, startTime, closeRead);
-    const DraftRenderResult r = renderDraftPass(
+    const bool voice = app.settings.klang == SoundMode::Stimme;
+    const DraftRenderResult r = (voice ? renderVoicePass : renderDraftPass)(
         IndexedSpan<float>(app.editCurve.ratioPerSample), IndexedSpan<const std::int16_t>(app.windows.sourceWindow),
         IndexedSpan<std::int16_t>(app.windows.draftWindow), d.startIndex, d.endIndex, renderSettings(app, randomPhase),
         screen);
     d.startIndex = static_cast<std::int32_t>(r.startIndex);
     d.endIndex = static_cast<std::int32_t>(r.endIndex);
     d.lineEnd = static_cast<std::int32_t>(r.lineEnd);
+    if (voice && (r.startIndex != drawnStart || r.endIndex != drawnEnd)) {
+        // The joins widened the stretch: the next render starts from the drawn line again.
+        d.lineStart = drawnStart;
+        d.lineEnd = drawnEnd;
+    }
     d.timeOffset = r.timeOffset;
     screen.drawNew(r.marks);
 

@@ -116,6 +116,7 @@ constexpr L kSpeichernLines[] = {
     {0, "SPEICHERN  -  im Arbeitsspeicher      (Enter-Taste)"},
     {4, "Eine neue Bearbeitung wird erst übernommen, wenn dieser Button geklickt wird."},
     {6, "Bearbeitungen gehen verloren, wenn man das Programm ohne SAVE beendet."},
+    {8, "Nach Absturz oder Ende ohne SAVE bietet der nächste Start sie wieder an."},
     {12, "So entsteht eine Bearbeitung:"},
     {15, "1.  Werkzeug wählen: SHIFT, VIBRATO, TUNE oder DETUNE."},
     {17, "2.  SHIFT-Taste halten, mit Mausklicks eine Linie zeichnen (DETUNE: 1-9)."},
@@ -210,6 +211,22 @@ constexpr L kKorrekturLines[] = {
     {55, "Der Schalter [LEI] hat Sonderstatus. Er ist immer aktiv."},
 };
 constexpr int kKorrekturRules[] = {8 * 2 + 4, 8 * 49 + 4};
+
+constexpr L kKlangLines[] = {
+    {0, "KLANG    Band oder Stimme:  Taste F12 schaltet um."},
+    {4, "Band    (Voreinstellung)  Die Tonhöhe wird wie bei einem Tonband"},
+    {6, "        verändert: höher heißt schneller, und die Klangfarbe wandert mit."},
+    {8, "        Für kleine Korrekturen ideal. KORREKTUR, TOL, BAS, FLA und LEI"},
+    {10, "        wirken nur hier."},
+    {13, "Stimme  Die Tonhöhe folgt der Linie, Dauer und Klangfarbe der Stimme"},
+    {15, "        bleiben. Auch große Verschiebungen klingen nach derselben Stimme."},
+    {17, "        Der Übergang ins Original liegt etwas hinter der Linie, dort wo"},
+    {19, "        beide am besten zusammenpassen. Die Berechnung dauert länger."},
+    {22, "SHIFT, VIBRATO, TUNE und DETUNE klingen im gewählten KLANG."},
+    {24, "F12 bei wartender Bearbeitung berechnet sie im neuen KLANG noch einmal."},
+    {26, "Die Wahl bleibt für den nächsten Start gespeichert."},
+};
+constexpr int kKlangRules[] = {8 * 2 + 4};
 
 constexpr L kDetuneLines[] = {
     {0, "DETUNE   Künstliche Begleitstimme erzeugen mittels VERSTIMMEN "},
@@ -367,6 +384,7 @@ constexpr HelpPage kSavePage{{145, 95, 645, 180}, kSaveLines, kSaveRules};
 constexpr HelpPage kShiftPage{{90, 85, 690, 396}, kShiftLines, kShiftRules};
 constexpr HelpPage kTunePage{{80, 135, 690, 353}, kTuneLines, kTuneRules};
 constexpr HelpPage kKorrekturPage{{90, 75, 680, 480}, kKorrekturLines, kKorrekturRules};
+constexpr HelpPage kKlangPage{{90, 135, 690, 250}, kKlangLines, kKlangRules};
 constexpr HelpPage kDetunePage{{90, 85, 690, 376}, kDetuneLines, kDetuneRules};
 constexpr HelpPage kFilterPage{{90, 85, 690, 325}, kFilterLines, kFilterRules};
 constexpr HelpPage kLeiPage{{99, 160, 645, 445}, kLeiLines, kLeiRules};
@@ -403,6 +421,7 @@ const HelpPage* helpPageFor(int t) {
         case topic::Navigation: return &kNavigationPage;
         case topic::Exit: return &kExitPage;
         case topic::Information: return &kInformationPage;
+        case topic::Klang: return &kKlangPage;
         default: return nullptr;
     }
 }

@@ -11,12 +11,17 @@
 #include "platform/canvas.h"
 #include "platform/offset_array.h"
 #include "platform/platform.h"
+#include "state/session_journal.h"
 
 namespace melo {
 
 enum class CursorShape { Normal, Cross, Hand, Wait, NoEntryBlink, NoEntry };
 
 enum class EditTool : std::int16_t { None = 0, Shift = 1, Vibrato = 2, Tune = 3, Detune = 4 };
+
+// The sound of every render (KLANG, F12): the tape, which changes pitch and speed together, or
+// the voice-keeping shift, which keeps the duration and the colour of the voice.
+enum class SoundMode { Band, Stimme };
 
 enum class DetectionFilter { Bass = 0, Mann = 1, Umit = 2, Hmit = 3, Frau = 4, Hoch = 5 };
 
@@ -94,6 +99,7 @@ struct Settings {
     float vibratoRate = 5.0f;
     std::int16_t vibratoStrength = 1;
     float maxShiftOctaves = 1.3f;
+    SoundMode klang = SoundMode::Band;
 };
 
 // One clicked point of a line: screen position and the pitch ratio it stands for.
@@ -124,6 +130,7 @@ struct EditDraft {
     std::int16_t exists = 0;
     std::int32_t startIndex = 0, endIndex = 0;  // window indices of the stretch, inclusive
     std::int32_t lineEnd = 0;      // the drawn end while a quiet end point moved endIndex
+    std::int32_t lineStart = 0;    // with lineEnd: the drawn start while a Stimme render widened the stretch
     std::int32_t timeOffset = 0;   // drift of the read position at the end of the last pass
 };
 
@@ -231,6 +238,7 @@ struct AppState {
     InputState input;
     MessageLines messages;
     SearchTables searchTables;
+    JournalState journal;  // the session journal of kept edits (state/session_journal.h)
 
     double startTime = 0.0;
     std::string windowTitle = " M E L O D R A X I U M";
@@ -247,6 +255,8 @@ struct AppState {
     // A work file named on the command line: the answer of the first open dialog, which is then
     // not shown. Emptied when it is taken.
     std::string commandLineFile;
+    // The sound named on the command line (--klang band|stimme); "" when none was.
+    std::string commandLineKlang;
     float helpTopic = 0.0f;
     std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;

@@ -29,7 +29,7 @@ void runSequence(std::int16_t maxEntries, const std::vector<Step>& steps) {
             ++commits;
             const SlotWrite w = planCommit(undo, 100 * commits, 100 * commits + 9);
             EXPECT_EQ(w.slot, s.slot);
-            recordCommit(undo, w, SlotIdentity{.device = 1, .inode = static_cast<std::uint64_t>(commits)});
+            ringCommitted(undo, w, SlotIdentity{.device = 1, .inode = static_cast<std::uint64_t>(commits)});
             heldBy[static_cast<std::size_t>(w.slot)] = commits;
         } else {
             const std::optional<SlotRead> r = planUndo(undo);
@@ -41,7 +41,7 @@ void runSequence(std::int16_t maxEntries, const std::vector<Step>& steps) {
                 EXPECT_EQ(r->length, 10);
                 EXPECT_EQ(r->identity.inode, static_cast<std::uint64_t>(commit));
             }
-            recordUndo(undo);
+            ringUndone(undo);
         }
         EXPECT_EQ(undo.count, s.count);
         EXPECT_EQ(undo.currentSlot, s.currentSlot);
@@ -89,7 +89,7 @@ TEST(UndoRing, AWrappedRingUndoesOneStepLessThanItHasSlots) {
 
 TEST(UndoRing, TheListOfKeptStretchesHolds2001AndReplacesItsNewest) {
     UndoStore undo;
-    for (int k = 1; k <= 2003; ++k) recordCommit(undo, planCommit(undo, k, k + 5), SlotIdentity{});
+    for (int k = 1; k <= 2003; ++k) ringCommitted(undo, planCommit(undo, k, k + 5), SlotIdentity{});
     EXPECT_EQ(undo.historyCount, 2001);
     EXPECT_EQ(undo.historyStart[2000], 2000);
     EXPECT_EQ(undo.historyStart[2001], 2003);  // 2002 was replaced by 2003
@@ -100,7 +100,7 @@ TEST(UndoRing, TheListOfKeptStretchesHolds2001AndReplacesItsNewest) {
     EXPECT_EQ(undo.lastWrittenSlot, 8);
     EXPECT_EQ(undo.slotStart[8], 2003);
     EXPECT_EQ(undo.slotLength[8], 6);
-    recordUndo(undo);
+    ringUndone(undo);
     EXPECT_EQ(undo.historyCount, 2000);
     EXPECT_EQ(undo.historyStart[2000], 2000);
 }
