@@ -106,12 +106,12 @@ std::int32_t zoomTarget(const AppState& app, int key) {
     const ViewState& v = app.view;
     const std::int32_t candidates[] = {v.zoomF7, v.zoomF8, v.zoomF9, v.zoomF10};
     switch (key) {
-        case scan::F1 + 4: return v.zoomF5;
-        case scan::F1 + 5: return v.zoomF6;
-        case scan::F1 + 6: return v.zoomF7;
+        case scan::F5: return v.zoomF5;
+        case scan::F6: return v.zoomF6;
+        case scan::F7: return v.zoomF7;
         default: break;
     }
-    const int count = key - (scan::F1 + 5);  // F8: 2 candidates, F9: 3, F10: 4
+    const int count = key - scan::F6;  // F8: 2 candidates, F9: 3, F10: 4
     std::int32_t target = v.lengthSamples;
     for (int i = 0; i < count; ++i)
         if (candidates[i] < app.workTrack.sampleCount) target = candidates[i];
@@ -457,7 +457,7 @@ bool runIdlePass(AppState& app) {
         return false;
     }
     if (key == " " && !ctrl) return clickAt(app, kPlayWorkKeyPoint.x, kPlayWorkKeyPoint.y);
-    if (held(scan::F1 + 1)) {
+    if (held(scan::F2)) {
         stepNoteOffset(app);
         return false;
     }
@@ -490,11 +490,11 @@ bool runIdlePass(AppState& app) {
         moveWindow(app, fraction);
         return true;
     }
-    if (held(scan::F1 + 4) && ctrl) {
+    if (held(scan::F5) && ctrl) {
         showDetailView(app);
         return false;
     }
-    for (int code = scan::F1 + 4; code <= scan::F10; ++code) {  // F5 .. F10
+    for (int code = scan::F5; code <= scan::F10; ++code) {
         if (held(code)) {
             zoom(app, code);
             return false;
@@ -516,7 +516,7 @@ bool runIdlePass(AppState& app) {
         }
         return false;
     }
-    if (held(scan::F1) && !held(scan::F1 + 1)) {
+    if (held(scan::F1) && !held(scan::F2)) {
         showStatusHelp(app);
         return false;
     }
@@ -538,7 +538,7 @@ bool runIdlePass(AppState& app) {
         app.view.nextIdleRedraw = p.clock() - 1.0;
         return false;
     }
-    if (held(scan::F1 + 2)) {
+    if (held(scan::F3)) {
         showHelpPage(app, topic::AccompanimentQuestion);
         waitMs(p, 1000);
         loadAccompaniment(app);

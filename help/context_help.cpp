@@ -14,7 +14,7 @@ void updateContextHelp(AppState& app) {
     const PointerState pointer = pollPointerAndWheel(app);
     const int topic = hotSpotAt(app, pointer.x, pointer.y);
     app.helpTopic = static_cast<float>(topic);
-    if (p.keyHeld(scan::F1) && !p.keyHeld(scan::F1 + 1)) {
+    if (p.keyHeld(scan::F1) && !p.keyHeld(scan::F2)) {
         showHelpPage(app, topic);
     } else if (roundHalfEven(app.helpTopic) != app.lastHelpTopic) {
         showStatusHelp(app);
