@@ -5,7 +5,6 @@
 #include "display/cursor_shape.h"
 #include "display/notice_panel.h"
 #include "platform/cp437.h"
-#include "platform/rounding.h"
 #include "state/app_state.h"
 #include "state/help_topics.h"
 #include "state/text_util.h"
@@ -191,7 +190,7 @@ bool statusHelpWantsHand(const AppState& app, int t) {
 }
 
 void showStatusHelp(AppState& app) {
-    const int t = static_cast<int>(roundHalfEven(app.helpTopic));
+    const int t = app.helpTopic;
     app.lastHelpTopic = static_cast<std::int16_t>(t);
     app.canvas.setTextColours(0, 28);
     if (statusHelpWantsHand(app, t)) setCursorShape(app, CursorShape::Hand);

@@ -3,7 +3,6 @@
 #include "display/hot_spots.h"
 #include "display/status_help.h"
 #include "help/help_pages.h"
-#include "platform/rounding.h"
 #include "state/app_state.h"
 #include "state/pointer_input.h"
 
@@ -13,10 +12,10 @@ void updateContextHelp(AppState& app) {
     Platform& p = app.platform;
     const PointerState pointer = pollPointerAndWheel(app);
     const int topic = hotSpotAt(app, pointer.x, pointer.y);
-    app.helpTopic = static_cast<float>(topic);
+    app.helpTopic = topic;
     if (p.keyHeld(scan::F1) && !p.keyHeld(scan::F2)) {
         showHelpPage(app, topic);
-    } else if (roundHalfEven(app.helpTopic) != app.lastHelpTopic) {
+    } else if (app.helpTopic != app.lastHelpTopic) {
         showStatusHelp(app);
     }
 }

@@ -200,7 +200,7 @@ void drawHelpPage(AppState& app, const HelpPage& page) {
 }
 
 void showHelpPage(AppState& app, int topic) {
-    app.helpTopic = static_cast<float>(topic);
+    app.helpTopic = topic;
     const int t = topic;
     switch (t) {
         case topic::Welcome: showWelcomePages(app); return;

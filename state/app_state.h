@@ -257,7 +257,10 @@ struct AppState {
     std::string commandLineFile;
     // The sound named on the command line (--klang band|stimme); "" when none was.
     std::string commandLineKlang;
-    float helpTopic = 0.0f;
+    // The topic (state/help_topics.h) of the element under the pointer, topic::None over no
+    // element; 0 until the pointer is first read in the main loop (the redraw then writes no
+    // status help).
+    int helpTopic = 0;
     std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;
     CursorShape cursorShape = CursorShape::Normal;
