@@ -18,8 +18,8 @@ namespace {
 constexpr int kBarColour = 12;
 constexpr int kPollMs = 15;
 
-// The strip saved under the bar ends at x 774, the plot's width taken as a column; the bar never
-// reaches beyond it, since a line ends at 95 % of the window.
+// The strip saved under the bar ends at the column numbered like the plot's width, short of the
+// plot's right end; the bar never reaches beyond it, since a line ends at 95 % of the window.
 constexpr int kStripRight = kPlotWidth;
 
 // The bar and the strip saved under it: x 26 to kStripRight, five rows around the target.
