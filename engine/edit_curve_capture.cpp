@@ -26,6 +26,21 @@ namespace {
 
 constexpr double kFullCircle = 6.283185307179586;
 
+// The dots of a segment or the tail, every 10th index: each dot is drawn once, however many
+// indices fall on it (the picture is the same).
+void drawLineDots(AppState& app, long from, long to, int colour) {
+    const OffsetArray<float>& curve = app.editCurve.ratioPerSample;
+    const double length = static_cast<double>(app.view.lengthSamples);
+    DotColumnMemory dots;
+    for (long i = from; i <= to; i += 10) {
+        const double x = 26 + 774.0 * static_cast<double>(i) / length;
+        if (x >= 800) continue;
+        const long row = curveRow(app, curve[i]);
+        if (dots.firstTime(roundCoordinate(x), row))
+            app.canvas.drawCircle(x, static_cast<double>(row), 2, colour, 0.0, kFullCircle, true);
+    }
+}
+
 enum class Ending {
     Finished,   // enough points: tail, smoothing, render
     Cancelled,  // Shift released too early: redraw, no draft
@@ -175,12 +190,7 @@ public:
         drawPointCircles();
         c.lastRatio = ratio;
         fillEditSegment(IndexedSpan<float>(c.ratioPerSample), segmentStart, end, previousRatio, ratio);
-        for (long i = segmentStart; i <= end; i += 10) {
-            const double x = 26 + 774.0 * static_cast<double>(i) / static_cast<double>(length);
-            if (x < 800)
-                app_.canvas.drawCircle(x, static_cast<double>(curveRow(app_, c.ratioPerSample[i])), 2, 58, 0.0,
-                                       kFullCircle, true);
-        }
+        drawLineDots(app_, segmentStart, end, 58);
     }
 
 private:
@@ -259,18 +269,12 @@ void finishEditCurve(AppState& app, LineSource source) {
     EditCurve& c = app.editCurve;
     EditDraft& d = app.editDraft;
     IndexedSpan<float> curve(c.ratioPerSample);
-    const long length = app.view.lengthSamples;
 
     const long tailStart = d.endIndex + 1;
     d.endIndex = static_cast<std::int32_t>(fillEditTail(curve, d.endIndex, c.lastRatio));
     if (source == LineSource::Drawn) {
         setCursorShape(app, CursorShape::Wait);
-        for (long i = tailStart; i <= d.endIndex; i += 10) {
-            const double x = 26 + 774.0 * static_cast<double>(i) / static_cast<double>(length);
-            if (x < 800)
-                app.canvas.drawCircle(x, static_cast<double>(curveRow(app, c.ratioPerSample[i])), 2, c.tailDotColour,
-                                      0.0, kFullCircle, true);
-        }
+        drawLineDots(app, tailStart, d.endIndex, c.tailDotColour);
     }
     p.sleepMs(20);
     smoothEditCurve(curve, d.startIndex, d.endIndex);
