@@ -141,6 +141,8 @@ public:
         c.pointCount = 1;
         drawPointCircles();
         previousEnd_ = d.startIndex - 1;
+        // TUNE rewrites the whole line after its target click: nothing of it is fixed before.
+        if (app_.settings.tool != EditTool::Tune) smoothing_.begin(IndexedSpan<const float>(c.ratioPerSample), d.startIndex);
         return std::nullopt;
     }
 
@@ -190,6 +192,8 @@ public:
         drawPointCircles();
         c.lastRatio = ratio;
         fillEditSegment(IndexedSpan<float>(c.ratioPerSample), segmentStart, end, previousRatio, ratio);
+        // Everything up to this point's end stays as it is: its averages can be taken now.
+        smoothing_.fixedUpTo(IndexedSpan<const float>(c.ratioPerSample), d.endIndex);
         drawLineDots(app_, segmentStart, end, 58);
     }
 
@@ -198,6 +202,9 @@ private:
     Platform& p_;
     int x_ = -1, y_ = 0, buttons_ = 0;
     long previousEnd_ = 0;
+
+public:
+    IncrementalSmoothing smoothing_;
 };
 
 // No point between x 60 and 622 lies over an editable sample: say why instead of starting.
@@ -261,10 +268,10 @@ void captureEditCurve(AppState& app) {
         }
     }
     setCursorShape(app, CursorShape::Normal);
-    finishEditCurve(app, LineSource::Drawn);
+    finishEditCurve(app, LineSource::Drawn, &capture.smoothing_);
 }
 
-void finishEditCurve(AppState& app, LineSource source) {
+void finishEditCurve(AppState& app, LineSource source, IncrementalSmoothing* smoothing) {
     Platform& p = app.platform;
     EditCurve& c = app.editCurve;
     EditDraft& d = app.editDraft;
@@ -272,12 +279,18 @@ void finishEditCurve(AppState& app, LineSource source) {
 
     const long tailStart = d.endIndex + 1;
     d.endIndex = static_cast<std::int32_t>(fillEditTail(curve, d.endIndex, c.lastRatio));
+    // The averages not taken yet are computed on worker threads while the tail is drawn and
+    // during the pause before the smoothed line is shown.
+    IncrementalSmoothing own;
+    IncrementalSmoothing& averages = smoothing ? *smoothing : own;
+    if (!smoothing) averages.begin(curve, d.startIndex);
+    averages.finish(curve, d.startIndex, d.endIndex);
     if (source == LineSource::Drawn) {
         setCursorShape(app, CursorShape::Wait);
         drawLineDots(app, tailStart, d.endIndex, c.tailDotColour);
     }
     p.sleepMs(20);
-    smoothEditCurve(curve, d.startIndex, d.endIndex);
+    averages.store(curve);
     d.exists = 1;
     redrawScreen(app);
     setCursorShape(app, source == LineSource::Drawn ? CursorShape::Normal : CursorShape::Wait);
