@@ -31,6 +31,7 @@
 #include "platform/rounding.h"
 #include "platform/wait.h"
 #include "state/help_topics.h"
+#include "state/settings_file.h"
 
 namespace melo {
 
@@ -182,6 +183,22 @@ void stepNoteOffset(AppState& app) {
     if (offset > -0.12f && offset < 0.12f) offset = 0.0f;
     partialRedraw(app);
     waitInSteps(app, 250, 5);
+}
+
+// F4: whether TUNE points take the row of the pitch dots near them. Kept in the settings file.
+void toggleTuneFollowsDots(AppState& app) {
+    bool& follows = app.settings.tuneFollowsDots;
+    follows = !follows;
+    if (!app.settingsPath.empty()) writeSetting(app.settingsPath, kTuneFollowsDotsSetting, follows ? "1" : "0");
+    app.messages.notice1 = follows ? "TUNE folgt den Punkten: AN"_cp437 : "TUNE folgt den Punkten: AUS"_cp437;
+    app.messages.notice2 = follows ? "           Klicks mit TUNE rasten auf die Tonhöhenpunkte in ihrer Nähe ein.  (F4)"_cp437
+                                   : "           Klicks mit TUNE bleiben, wo sie gesetzt werden.  (F4)"_cp437;
+    showFlashNotice(app);
+    // One press, one switch.
+    while (app.platform.keyHeld(scan::F1 + 3)) {
+        app.platform.sleepMs(10);
+        drainKeyboardActingOnClose(app);
+    }
 }
 
 void recomputeFilteredTrack(AppState& app) {
@@ -514,6 +531,10 @@ bool runIdlePass(AppState& app) {
             p.sleepMs(10);
             drainKeyboardActingOnClose(app);
         }
+        return false;
+    }
+    if (held(scan::F1 + 3)) {
+        toggleTuneFollowsDots(app);
         return false;
     }
     if (held(scan::F1) && !held(scan::F1 + 1)) {

@@ -208,6 +208,8 @@ void runStartup(AppState& app) {
     app.preview.path = tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav");
     app.lastFolder = firstRunFolder(p.programFolder());
     app.settingsPath = p.configFolder() + "melodraxium.inf";
+    if (const std::optional<std::string> follows = readSetting(app.settingsPath, kTuneFollowsDotsSetting))
+        app.settings.tuneFollowsDots = *follows != "0";
     app.unsavedChanges = 0;
     app.settings.tool = EditTool::Tune;
     computeNoteGrid(app);
