@@ -1,19 +1,34 @@
 // Pitch detection of the visible window. Every redraw measures the fundamental again from the
-// rising zero crossings of the filtered track, draws each measurement at once as a dot on the
-// staff, draws the work track's waveform as a grey cloud, and refreshes the window buffers the
-// editing engine renders from. Nothing of the measurement is kept except the pixels and the
-// decaying envelope of the filtered signal, which carries over to the next pass. The measuring
-// itself is the crossing scan; the placing of a dot follows the pitch rules.
+// rising zero crossings of the filtered track (analysis/window_measurement.h), draws each
+// measured period as a dot on the staff and the work track's waveform as a grey cloud, and
+// refreshes the window buffers the editing engine renders from. Nothing of the measurement is
+// kept except the pixels and the decaying envelope of the filtered signal, which carries over to
+// the next pass.
 #pragma once
 
+#include <vector>
+
 #include "analysis/pitch_rules.h"
+#include "analysis/window_measurement.h"
 #include "state/app_state.h"
 
 namespace melo {
 
+// Draws a measurement: the waveform cloud over white pixels only, then the filtered signal
+// (colour 2) and the dots (a 3 x 5 box with a black centre) in the order of their samples.
+void drawWindowMeasurement(Canvas& canvas, const WindowMeasurement& measurement);
+
+// The committed stretches of the undo history as window samples strictly inside them, for a
+// window that starts at track sample startSample.
+std::vector<SampleRun> keptEditsInWindow(const UndoStore& undo, long startSample);
+
+// What the note view draws of the visible window besides its dots: the waveform cloud with the
+// kept edits, and in the detail view the filtered signal.
+WindowPicture notePicture(const AppState& app);
+
 // One measuring pass over view.startSample .. + view.lengthSamples: refreshes
-// windows.filteredWindow and windows.sourceWindow, draws the waveform (only on white pixels)
-// and the pitch dots, then the dotted semitone lines and the time axis. Draw the staff first.
+// windows.filteredWindow and windows.sourceWindow, measures them, draws the result, keeps the
+// envelope, then draws the dotted semitone lines and the time axis. Draw the staff first.
 void analyseVisibleWindow(AppState& app);
 
 }  // namespace melo

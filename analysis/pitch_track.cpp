@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/pitch_rules.h"
+#include "analysis/window_measurement.h"
 
 namespace melo {
 
@@ -14,26 +14,12 @@ std::vector<PitchPoint> measurePitchTrack(const std::int16_t* filtered, const st
     if (count < 3 || settings.sampleRate <= 0 || settings.calibrationHz <= 0) return points;
     // The note view's window index i is track index startSample + i; the whole track is the
     // window from startSample 1, so window index i is sample i of the file (counted from 0).
-    const long len = count - 1;
-    CrossingScanner scanner(settings, 0);
+    const WindowMeasurement m =
+        measureWindow({filtered, source, count - 1}, settings, voiceRange, 0, WindowPicture{}, progress);
     const double rate = static_cast<double>(settings.sampleRate);
-    constexpr long kProgressStep = 1 << 20;
-    long nextReport = kProgressStep;
-    long i = 1;
-    do {
-        ++i;
-        Crossing crossing;
-        const bool crossed = scanner.scan(filtered, source, i, crossing);
-        if (crossed && pitchDotFor(crossing.frequency, settings.filter, voiceRange,
-                                   static_cast<std::int32_t>(crossing.workPeak))) {
-            points.push_back({crossing.position / rate, rate / crossing.period, crossing.workPeak});
-        }
-        i = scanner.after(i, crossed);
-        if (progress && i >= nextReport) {
-            progress(static_cast<double>(i) / static_cast<double>(len));
-            nextReport = i + kProgressStep;
-        }
-    } while (!CrossingScanner::ends(i, len));
+    points.reserve(m.dots.size());
+    for (const MeasuredDot& d : m.dots)
+        points.push_back({d.crossing.position / rate, rate / d.crossing.period, d.crossing.workPeak});
     return points;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/crossing_scan.h"
+#include "analysis/window_measurement.h"
 
 namespace melo {
 
@@ -19,9 +19,6 @@ struct PitchPoint {
     double frequencyHz = 0.0;  // sampleRate / period: the sung frequency
     long level = 0;            // the decaying peak of the work signal there (0 .. 32767)
 };
-
-// Called now and then with the share of the work done (0 .. 1).
-using ProgressReport = std::function<void(double share)>;
 
 // Measures a track of `count` samples. filtered[k] and source[k] hold sample k of the filtered
 // and of the work track for k = 0 .. count - 1, and both must also be readable (guard entries)
