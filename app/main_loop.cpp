@@ -301,6 +301,7 @@ void toggleSwitch(AppState& app, bool& value, bool dropsDraft) {
     waitForRelease(app);
     value = !value;
     if (dropsDraft) dropDraft(app);
+    else app.draftPitchDots.clear();  // the re-render measures them anew
     fullRedraw(app);
     if (!dropsDraft) rerender(app);
 }
@@ -360,6 +361,7 @@ void dispatchClick(AppState& app) {
         app.platform.sleepMs(20);
         waitForRelease(app);
         app.settings.flatLimit = (app.settings.flatLimit == 0 || app.settings.flatLimit == 190) ? 380 : 190;
+        app.draftPitchDots.clear();  // the re-render measures them anew
         fullRedraw(app);
         rerender(app);
     } else if (kPlayWorkArea.contains(x, y)) {

@@ -62,8 +62,24 @@ long curveRow(const AppState& app, float ratio) {
     return roundHalfEven(app.editCurve.firstY - std::log2(static_cast<double>(ratio)) * app.noteGrid.pixelsPerOctave);
 }
 
-void plotDraftCurve(AppState& app) { plotCurve(app, true); }
+void drawDraftPitchDots(AppState& app) {
+    Canvas& c = app.canvas;
+    for (const ScreenPoint& d : app.draftPitchDots) {
+        c.fillBox(d.x - 1, d.y - 2, d.x + 1, d.y + 2, kDraftPitchColour);
+        c.setPixel(d.x, d.y, 0);
+    }
+}
 
-void plotDraftCurveLiteral(AppState& app) { plotCurve(app, false); }
+void plotDraftCurve(AppState& app) {
+    if (app.editDraft.exists != 1) return;
+    drawDraftPitchDots(app);
+    plotCurve(app, true);
+}
+
+void plotDraftCurveLiteral(AppState& app) {
+    if (app.editDraft.exists != 1) return;
+    drawDraftPitchDots(app);
+    plotCurve(app, false);
+}
 
 }  // namespace melo

@@ -38,8 +38,16 @@ private:
     std::vector<long> rows_;
 };
 
-// Draws the curve of editDraft.startIndex .. endIndex in steps of 15; does nothing without a
-// draft.
+// Palette index of the draft's pitch dots: orange, apart from the grey, red and blue ramps of
+// the track's dots and from the colours of the drawn line.
+inline constexpr int kDraftPitchColour = 6;
+
+// Draws the draft's pitch dots (draftPitchDots) as the note view draws its own: a 3 x 5 box
+// with a black centre.
+void drawDraftPitchDots(AppState& app);
+
+// Draws the draft's pitch dots and over them the curve of editDraft.startIndex .. endIndex in
+// steps of 15; does nothing without a draft.
 void plotDraftCurve(AppState& app);
 
 // The same picture drawn position by position (the reference for tests and benchmarks).

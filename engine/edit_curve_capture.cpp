@@ -12,6 +12,8 @@
 #include "engine/capture_rules.h"
 #include "engine/curve_smoothing.h"
 #include "engine/draft.h"
+#include "engine/draft_pitch.h"
+#include "engine/tune_follow.h"
 #include "engine/render_draft.h"
 #include "engine/tune_target.h"
 #include "platform/cp437.h"
@@ -97,6 +99,13 @@ public:
                app_.noteGrid.pixelsPerOctave;
     }
 
+    bool followsDots() const { return app_.settings.tool == EditTool::Tune && app_.settings.tuneFollowsDots; }
+
+    // A TUNE point takes the row of the pitch dot near it; the line is drawn where it ends up.
+    void followDots() {
+        if (followsDots()) y_ = followDotRow(x_, y_, shownDots_);
+    }
+
     void drawPointCircles() {
         app_.canvas.drawCircle(x_, y_, 3, 12);
         app_.canvas.drawCircle(x_, y_, 4, 12);
@@ -120,7 +129,10 @@ public:
         if (!inside()) return Ending::Left;
         d.exists = 0;
         d.lineEnd = 0;
+        const long envelope = app_.filteredEnvelope;
         redrawScreen(app_);
+        // TUNE points follow the dots this redraw has just drawn.
+        if (followsDots()) shownDots_ = shownPitchDots(app_, envelope);
         setCursorShape(app_, CursorShape::Cross);
         do {
             poll();
@@ -134,6 +146,7 @@ public:
         if (!shiftHeld()) return Ending::Cancelled;
 
         beginEditCurve(app_);
+        followDots();
         d.startIndex = static_cast<std::int32_t>(std::max(20L, windowIndexAt(x_, app_.view.lengthSamples)));
         c.firstY = y_;
         c.lastRatio = 1.0f;
@@ -179,6 +192,7 @@ public:
         // poll can leave the point left of the one before. It is kept 6 pixels right of it:
         // a line always runs to the right and ends behind its start.
         x_ = std::max(x_, c.points[static_cast<std::size_t>(k - 1)].x + 6);
+        followDots();
         const long segmentStart = previousEnd_ + 1;
         long end = windowIndexAt(x_, length);
         previousEnd_ = end;
@@ -202,6 +216,7 @@ private:
     Platform& p_;
     int x_ = -1, y_ = 0, buttons_ = 0;
     long previousEnd_ = 0;
+    std::vector<ScreenPoint> shownDots_;  // the track's dots as shown, for TUNE
 
 public:
     IncrementalSmoothing smoothing_;
@@ -277,6 +292,7 @@ void finishEditCurve(AppState& app, LineSource source, IncrementalSmoothing* smo
     EditDraft& d = app.editDraft;
     IndexedSpan<float> curve(c.ratioPerSample);
 
+    app.draftPitchDots.clear();  // an earlier draft's
     const long tailStart = d.endIndex + 1;
     d.endIndex = static_cast<std::int32_t>(fillEditTail(curve, d.endIndex, c.lastRatio));
     // The averages not taken yet are computed on worker threads while the tail is drawn and

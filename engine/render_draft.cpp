@@ -12,6 +12,7 @@
 #include "display/messages.h"
 #include "display/redraw_screen.h"
 #include "engine/draft.h"
+#include "engine/draft_pitch.h"
 #include "engine/draft_render.h"
 #include "engine/source_margins.h"
 #include "platform/cp437.h"
@@ -171,6 +172,7 @@ void fillSourceWindow(AppState& app) {
 void renderDraft(AppState& app) {
     Platform& p = app.platform;
     EditDraft& d = app.editDraft;
+    app.draftPitchDots.clear();  // the dots of an earlier render of this draft
     showBusyIndicator(app, true);
     setCursorShape(app, CursorShape::Wait);
 
@@ -203,11 +205,17 @@ void renderDraft(AppState& app) {
         endRender(app, closeRead);
         return;
     }
+    // The draft's pitch is measured while the audition file is written and starts to play.
+    DraftPitchMeasurement pitch;
+    pitch.start(app);
     app.preview.source = 2;
     writePreviewFile(app);
     showBusyIndicator(app, false);
     setCursorShape(app, CursorShape::Normal);
-    playPreview(app);
+    playPreview(app, [&] {
+        app.draftPitchDots = pitch.collect();
+        drawDraftPitchDots(app);
+    });
     d.exists = 1;
     drawButton(app, Button::Speichern);
     endRender(app, closeRead);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 
@@ -153,7 +155,11 @@ TEST(RenderMarks, TheVibratoBaseLineStaysOverTheJumpMarkers) {
     for (long x = column(3000); x < column(60000) - 1; ++x) {
         const int above = app.canvas.getPixel(static_cast<double>(x), 401);
         markerPixels += above == 145 || above == 135 || above == 120;
-        uncovered += app.canvas.getPixel(static_cast<double>(x - 1), 400) != 2;
+        // The draft's own pitch dots, drawn with the audition, may lie over it.
+        const bool underDot = std::any_of(app.draftPitchDots.begin(), app.draftPitchDots.end(), [&](const ScreenPoint& d) {
+            return std::abs(d.x - (x - 1)) <= 1 && std::abs(d.y - 400) <= 2;
+        });
+        uncovered += !underDot && app.canvas.getPixel(static_cast<double>(x - 1), 400) != 2;
     }
     EXPECT_GT(markerPixels, 0) << "the render jumped";
     EXPECT_EQ(uncovered, 0);
