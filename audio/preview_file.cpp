@@ -137,12 +137,7 @@ void fadePreviewSamples(std::span<std::int16_t> values) {
     }
 }
 
-void writePreviewFile(AppState& app) {
-    PreviewFile& preview = app.preview;
-    if (preview.source == 0) preview.source = 1;
-    const OffsetArray<std::int16_t>& window =
-        preview.source == 2 ? app.windows.draftWindow : app.windows.sourceWindow;
-
+PreparedPreview preparePreview(const AppState& app, const OffsetArray<std::int16_t>& window) {
     // Window indices 1 .. N - 10, as far as the window holds them.
     long count = std::max(0L, static_cast<long>(app.view.lengthSamples) - 10);
     if (!window.contains(1)) count = 0;
@@ -150,21 +145,23 @@ void writePreviewFile(AppState& app) {
     std::span<const std::int16_t> voice;
     if (count > 0) voice = {window.at(1), static_cast<std::size_t>(count)};
 
-    AccompanimentTrack& acc = app.accompaniment;
+    const AccompanimentTrack& acc = app.accompaniment;
     PreviewAccompaniment mixIn;
-    if (acc.path.empty()) {
-        acc.channels = 1.0f;
-    } else {
+    const float channels = acc.path.empty() ? 1.0f : acc.channels;
+    if (!acc.path.empty()) {
         mixIn.layout = acc.channels == 1.0f ? PreviewAccompaniment::Layout::Mono : PreviewAccompaniment::Layout::Stereo;
         mixIn.data = acc.data;
     }
+    PreparedPreview prepared;
+    prepared.limiterGain = app.preview.limiterGain;
     std::vector<std::int16_t> values = mixPreviewSamples(voice, app.view.startSample, app.settings.soloVolume,
-                                                         app.settings.accompVolume, mixIn, preview.limiterGain);
+                                                         app.settings.accompVolume, mixIn, prepared.limiterGain);
     fadePreviewSamples(values);
 
     const auto dataBytes = static_cast<std::int32_t>(values.size() * 2);
-    const auto header = buildWavHeader(acc.channels, app.workTrack.sampleRate, dataBytes);
-    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    const auto header = buildWavHeader(channels, app.workTrack.sampleRate, dataBytes);
+    std::vector<std::uint8_t>& bytes = prepared.bytes;
+    bytes.assign(header.begin(), header.end());
     bytes.resize(header.size() + values.size() * 2);
     std::uint8_t* out = bytes.data() + header.size();
     for (const std::int16_t value : values) {
@@ -172,8 +169,21 @@ void writePreviewFile(AppState& app) {
         *out++ = static_cast<std::uint8_t>(u & 0xFF);
         *out++ = static_cast<std::uint8_t>(u >> 8);
     }
+    return prepared;
+}
 
-    preview.written = writeTempFile(preview.path, bytes);
+void writePreviewFile(AppState& app) {
+    PreviewFile& preview = app.preview;
+    if (preview.source == 0) preview.source = 1;
+    writePreviewFile(app, preparePreview(app, preview.source == 2 ? app.windows.draftWindow : app.windows.sourceWindow));
+}
+
+void writePreviewFile(AppState& app, const PreparedPreview& prepared) {
+    PreviewFile& preview = app.preview;
+    if (preview.source == 0) preview.source = 1;
+    if (app.accompaniment.path.empty()) app.accompaniment.channels = 1.0f;
+    preview.limiterGain = prepared.limiterGain;
+    preview.written = writeTempFile(preview.path, prepared.bytes);
     if (!preview.written) {
         // Nothing is played then: neither a cut file nor the last audition.
         app.messages.line1 = "Hörprobe kann nicht abgespielt werden."_cp437;

@@ -58,6 +58,12 @@ struct DraftPitchJob {
     }
 };
 
+// Copies array[from .. to] to out[0 ..], the indices the array holds (the rest stays as it is).
+void copyStretch(const OffsetArray<std::int16_t>& array, long from, long to, std::int16_t* out) {
+    const long a = std::max(from, array.first()), b = std::min(to, array.last());
+    if (a <= b) std::copy_n(array.at(a), b - a + 1, out + (a - from));
+}
+
 DraftPitchJob draftPitchJob(const AppState& app) {
     DraftPitchJob job;
     const WindowBuffers& w = app.windows;
@@ -76,15 +82,10 @@ DraftPitchJob draftPitchJob(const AppState& app) {
     job.draftBase = std::min(0L, job.first - 2 * job.halfLength) - kGuard;
     const long top = std::max(len, job.last + 2 * job.halfLength) + kGuard;
     job.draft.assign(static_cast<std::size_t>(top - job.draftBase + 1), 0);
-    for (long i = job.draftBase; i <= top; ++i) {
-        std::int16_t v = 0;
-        if (i >= 0 && i <= len && w.draftWindow.contains(i)) v = w.draftWindow[i];
-        else if (w.sourceWindow.contains(i)) v = w.sourceWindow[i];
-        job.draft[static_cast<std::size_t>(i - job.draftBase)] = v;
-    }
+    copyStretch(w.sourceWindow, job.draftBase, top, job.draft.data());
+    if (len >= 0) copyStretch(w.draftWindow, 0, len, job.draft.data() + (0 - job.draftBase));
     job.filtered.assign(static_cast<std::size_t>(len + 2 * kGuard + 1), 0);
-    for (long i = -kGuard; i <= len + kGuard; ++i)
-        if (w.filteredWindow.contains(i)) job.filtered[static_cast<std::size_t>(i + kGuard)] = w.filteredWindow[i];
+    copyStretch(w.filteredWindow, -kGuard, len + kGuard, job.filtered.data());
     return job;
 }
 

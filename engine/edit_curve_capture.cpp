@@ -308,6 +308,9 @@ void finishEditCurve(AppState& app, LineSource source, IncrementalSmoothing* smo
     p.sleepMs(20);
     averages.store(curve);
     d.exists = 1;
+    // The render of the widened line is computed while the screen is redrawn.
+    RenderAhead ahead;
+    if (source == LineSource::Drawn) ahead.start(app, d.startIndex - kSmoothingHalfWidth, d.endIndex + kSmoothingHalfWidth);
     redrawScreen(app);
     setCursorShape(app, source == LineSource::Drawn ? CursorShape::Normal : CursorShape::Wait);
     d.startIndex -= static_cast<std::int32_t>(kSmoothingHalfWidth);
@@ -322,7 +325,7 @@ void finishEditCurve(AppState& app, LineSource source, IncrementalSmoothing* smo
         p.sleepMs(20);
         return;
     }
-    renderDraft(app);
+    renderDraft(app, &ahead);
     p.sleepMs(30);
 }
 
