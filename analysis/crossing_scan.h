@@ -110,7 +110,8 @@ public:
     long workPeak() const { return workPeak_; }
 
     // Updates both peaks with sample i and tests for a rising crossing there.
-    bool scan(const std::int16_t* filtered, const std::int16_t* source, long i, Crossing& out) {
+    // Always inlined: a call per sample costs more than the test itself.
+    [[gnu::always_inline]] bool scan(const std::int16_t* filtered, const std::int16_t* source, long i, Crossing& out) {
         envelope_ = decay_.nearest(std::max(envelope_, static_cast<long>(std::abs(filtered[i]))));
         workPeak_ = decay_.nearest(std::max(workPeak_, static_cast<long>(std::abs(source[i]))));
 
@@ -138,7 +139,7 @@ public:
     // skip past it; the pass then tests the index after that. The crossing test spans 2w + 1
     // samples, so the next test comes no earlier than that after this one: a shorter skip would
     // find the same crossing again a fraction of a sample earlier and lengthen the next period.
-    long after(long i, bool crossedAtI) const {
+    [[gnu::always_inline]] long after(long i, bool crossedAtI) const {
         if (!crossedAtI) return i;
         long j = nearestFast(static_cast<double>(i) + shortSkip_);
         if (longSkip_) j = nearestFast(static_cast<double>(j) + extraSkip_);

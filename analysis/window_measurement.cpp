@@ -1,6 +1,7 @@
 #include "analysis/window_measurement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -44,25 +45,43 @@ public:
     static WindowMeasurement measure(const WindowSamples& window, const CrossingScanSettings& scan, int voiceRange,
                                      long envelope, const WindowPicture& picture, const ProgressReport& progress) {
         WindowMeasurement out;
-        const long len = window.length;
         out.envelope = envelope;
-        if (len < 1 || window.filtered == nullptr || window.source == nullptr || scan.sampleRate <= 0 ||
+        if (window.length < 1 || window.filtered == nullptr || window.source == nullptr || scan.sampleRate <= 0 ||
             scan.calibrationHz <= 0)
             return out;
+        // The dots alone are what a whole track is measured for: that walk leaves out the
+        // picture's work per sample.
+        if (picture.filteredTrace)
+            walk<true, true>(window, scan, voiceRange, picture, progress, out);
+        else if (picture.waveform)
+            walk<true, false>(window, scan, voiceRange, picture, progress, out);
+        else
+            walk<false, false>(window, scan, voiceRange, picture, progress, out);
+        return out;
+    }
+
+private:
+    template <bool kPicture, bool kTrace>
+    static void walk(const WindowSamples& window, const CrossingScanSettings& scan, int voiceRange,
+                     const WindowPicture& picture, const ProgressReport& progress, WindowMeasurement& out) {
+        const long len = window.length;
         const std::int16_t* filtered = window.filtered;
         const std::int16_t* source = window.source;
 
         WaveformCloud& cloud = out.waveform;
         if (picture.waveform) cloud.colours_.assign(WaveformCloud::kColumns * WaveformCloud::kRows, 0);
-        std::uint8_t* cloudColumn = nullptr;  // the rows of the current column, or none off screen
+        // The rows of the current column; a column off the screen, or a cloud not asked for,
+        // is gathered into a scrap column that is not kept.
+        std::array<std::uint8_t, WaveformCloud::kRows> scrap{};
+        std::uint8_t* cloudColumn = scrap.data();
 
-        CrossingScanner scanner(scan, envelope);
+        CrossingScanner scanner(scan, out.envelope);
         const double lenD = static_cast<double>(len);
-        // x of window sample i. It never decreases with i, so the walk only looks for the
-        // sample where the next column begins instead of dividing for every sample.
         const auto columnOf = [lenD](long i) {
             return nearestFast(static_cast<double>(i) / lenD * 774.0 + 26.0);
         };
+        // The column never decreases with i, so the walk only looks for the sample where the
+        // next column begins instead of dividing for every sample.
         const auto firstSampleBeyond = [&](long column) {
             long k = static_cast<long>(
                 std::ceil((static_cast<double>(column) + 0.5 - 26.0) / 774.0 * lenD));
@@ -72,7 +91,7 @@ public:
         };
         const auto enterColumn = [&](long x) {
             if (!picture.waveform || x < 0 || x >= WaveformCloud::kColumns) {
-                cloudColumn = nullptr;
+                cloudColumn = scrap.data();
                 return;
             }
             cloudColumn = cloud.colours_.data() + x * WaveformCloud::kRows;
@@ -86,35 +105,38 @@ public:
         // Whether the colour changed inside the current column: only then can a sample meet a
         // pixel an earlier sample of the column set in another colour.
         bool twoColours = false;
-        const bool trace = picture.filteredTrace;
         const bool report = static_cast<bool>(progress);
 
         constexpr long kProgressStep = 1 << 20;
         long nextReport = kProgressStep;
 
         long i = 1;
-        long x = columnOf(2);
-        long nextColumnAt = firstSampleBeyond(x);
-        enterColumn(x);
+        long x = 0, nextColumnAt = 0;
+        if constexpr (kPicture) {
+            x = columnOf(2);
+            nextColumnAt = firstSampleBeyond(x);
+            enterColumn(x);
+        }
         do {
             ++i;
-            if (i >= nextColumnAt) {
-                x = columnOf(i);
-                nextColumnAt = firstSampleBeyond(x);
-                enterColumn(x);
-                twoColours = false;
-            }
-            if (i >= colourUntil) {
-                const std::uint8_t next = kept.inside(i, colourUntil) ? WaveformCloud::kKept : WaveformCloud::kPlain;
-                twoColours = twoColours || next != colour;
-                colour = next;
-            }
-            // The waveform pixel: the first sample on it decides its colour.
-            if (cloudColumn != nullptr) {
+            if constexpr (kPicture) {
+                if (i >= nextColumnAt) {
+                    x = columnOf(i);
+                    nextColumnAt = firstSampleBeyond(x);
+                    enterColumn(x);
+                    twoColours = false;
+                }
+                if (i >= colourUntil) {
+                    const std::uint8_t next =
+                        kept.inside(i, colourUntil) ? WaveformCloud::kKept : WaveformCloud::kPlain;
+                    twoColours = twoColours || next != colour;
+                    colour = next;
+                }
+                // The waveform pixel: the first sample on it decides its colour.
                 std::uint8_t& pixel = cloudColumn[(353 - WaveformCloud::kTop) - source[i] / 210];
                 if (!twoColours || pixel == 0) pixel = colour;
+                if constexpr (kTrace) out.filteredTrace.push_back({i, x, 353 - filtered[i] / 210});
             }
-            if (trace) out.filteredTrace.push_back({i, x, 353 - filtered[i] / 210});
 
             // The decaying peaks, a rising crossing and its frequency, and the dot.
             Crossing crossing;
@@ -123,7 +145,7 @@ public:
                 if (const std::optional<PitchDot> dot =
                         pitchDotFor(crossing.frequency, scan.filter, voiceRange,
                                     static_cast<std::int32_t>(crossing.workPeak)))
-                    out.dots.push_back({i, x, crossing, *dot});
+                    out.dots.push_back({i, kPicture ? x : columnOf(i), crossing, *dot});
             }
             i = scanner.after(i, crossed);
             if (report && i >= nextReport) {
@@ -132,7 +154,6 @@ public:
             }
         } while (!CrossingScanner::ends(i, len));
         out.envelope = scanner.envelope();
-        return out;
     }
 };
 

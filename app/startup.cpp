@@ -23,6 +23,7 @@
 #include "audio/accompaniment.h"
 #include "audio/file_dialog.h"
 #include "audio/media_player.h"
+#include "audio/preview_file.h"
 #include "audio/wav_format.h"
 #include "display/palette.h"
 #include "display/redraw_screen.h"
@@ -205,7 +206,7 @@ void runStartup(AppState& app) {
     setUndoDepth(app);
     app.view.lengthSamples = 170914;
     prepareTempFolder(app);
-    app.preview.path = tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav");
+    app.preview.path = previewFilePath(app);
     app.lastFolder = firstRunFolder(p.programFolder());
     app.settingsPath = p.configFolder() + "melodraxium.inf";
     if (const std::optional<std::string> follows = readSetting(app.settingsPath, kTuneFollowsDotsSetting))

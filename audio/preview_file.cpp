@@ -137,6 +137,8 @@ void fadePreviewSamples(std::span<std::int16_t> values) {
     }
 }
 
+std::string previewFilePath(const AppState& app) { return tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav"); }
+
 PreparedPreview preparePreview(const AppState& app, const OffsetArray<std::int16_t>& window) {
     // Window indices 1 .. N - 10, as far as the window holds them.
     long count = std::max(0L, static_cast<long>(app.view.lengthSamples) - 10);
@@ -183,6 +185,7 @@ void writePreviewFile(AppState& app, const PreparedPreview& prepared) {
     if (preview.source == 0) preview.source = 1;
     if (app.accompaniment.path.empty()) app.accompaniment.channels = 1.0f;
     preview.limiterGain = prepared.limiterGain;
+    if (keepTempFolderClaimed(app)) preview.path = previewFilePath(app);
     preview.written = writeTempFile(preview.path, prepared.bytes);
     if (!preview.written) {
         // Nothing is played then: neither a cut file nor the last audition.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/offset_array.h"
@@ -48,13 +49,19 @@ std::vector<std::int16_t> mixPreviewSamples(std::span<const std::int16_t> voice,
 // length by each.
 void fadePreviewSamples(std::span<std::int16_t> values);
 
+// The audition file of this copy: tempFolder + "/MELODRAXIUM_REHEARSAL" + the copy's name
+// suffix + ".wav".
+std::string previewFilePath(const AppState& app);
+
 // Renders the window of preview.source (0 counts as 1: sourceWindow; 2: draftWindow) for the
 // view, mixes in the accompaniment with the volumes of the settings, fades it and writes the
 // file at preview.path (writeTempFile: a new file of mode 0600, never through a link), then
-// waits 20 ms. Without an accompaniment its channel count is set to 1. When the file cannot be
-// written completely (the temporary folder missing, unwritable or full), preview.written is
-// false, no file is left, and a message box says so for 10 s (a key ends it) before the screen
-// is redrawn; playPreview then plays nothing.
+// waits 20 ms. When the temporary folder had to be claimed again under other names
+// (keepTempFolderClaimed), preview.path follows them first. Without an accompaniment its
+// channel count is set to 1. When the file cannot be written completely (the temporary folder
+// missing, unwritable or full), preview.written is false, no file is left, and a message box
+// says so for 10 s (a key ends it) before the screen is redrawn; playPreview then plays
+// nothing.
 void writePreviewFile(AppState& app);
 
 // The audition file's bytes, ready to write: what writePreviewFile writes for `window` (the

@@ -1,5 +1,6 @@
 #include "audio/undo_store.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,11 +44,26 @@ std::int16_t sampleAt(const std::uint8_t* bytes, std::size_t i) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
 }
 
+bool identityOf(int fd, SlotIdentity& identity) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                static_cast<std::int64_t>(st.st_size),
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return true;
+}
+
 // Reads exactly `size` bytes from the start of the slot file; false when it is missing, not
-// a regular file of this user, or shorter.
-bool readSlot(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t size) {
+// a regular file of this user, not the file the commit wrote (`written`), or shorter.
+bool readSlot(const std::string& path, const SlotIdentity& written, std::vector<std::uint8_t>& bytes,
+              std::size_t size) {
     const int fd = openTempFileForReading(path);
     if (fd < 0) return false;
+    SlotIdentity found;
+    if (!identityOf(fd, found) || found != written) {
+        ::close(fd);
+        return false;
+    }
     bytes.resize(size);
     std::size_t got = 0;
     while (got < size) {
@@ -118,6 +134,7 @@ void commitDraft(AppState& app) {
     setCursorShape(app, CursorShape::Wait);
 
     const std::int16_t slot = nextUndoSlot(undo.currentSlot, undo.maxEntries);
+    keepTempFolderClaimed(app);
     const std::string path = undoFilePath(app, slot);
     const int fd = openTempFileForWriting(path);
     CheckedFile file(fd, fd < 0 ? errno : 0);
@@ -125,11 +142,14 @@ void commitDraft(AppState& app) {
     writeSamples(file, app.windows.filteredWindow.at(a), n);
     // The file is new; cutting it here still keeps any longer leftover from being read.
     file.truncateHere();
+    SlotIdentity identity;
+    const bool identified = file.ok() && identityOf(fd, identity);
+    const int identityErr = identified ? 0 : errno;
     // A slot only has to outlive the run, not a crash of the machine: no flush to disc, which
     // would cost more than the rest of the commit.
-    if (!file.finish(false)) {
+    if (!file.finish(false) || !identified) {
         // An edit that could not be undone must not be kept silently: the draft stays.
-        const int err = file.error();
+        const int err = file.error() != 0 ? file.error() : identityErr;
         if (fd >= 0) ::unlink(path.c_str());
         report(app, "SPEICHERN nicht möglich: die UNDO-Datei kann nicht geschrieben werden."_cp437,
                slotWriteReason(err), "Die Bearbeitung bleibt erhalten und kann erneut gespeichert werden."_cp437);
@@ -145,6 +165,7 @@ void commitDraft(AppState& app) {
     undo.historyEnd[static_cast<std::size_t>(undo.historyCount)] = b + s;
     undo.slotLength[static_cast<std::size_t>(slot)] = b - a + 1;
     undo.slotStart[static_cast<std::size_t>(slot)] = a + s;
+    undo.slotIdentity[static_cast<std::size_t>(slot)] = identity;
     undo.lastWrittenSlot = slot;
 
     std::copy_n(app.windows.draftWindow.at(a), n, app.workTrack.samples.begin() + (s + a));
@@ -167,30 +188,30 @@ void undoLast(AppState& app) {
         std::vector<std::uint8_t> bytes;
         const bool fits = n >= 1 && p >= 1 && p + n - 1 <= app.workTrack.sampleCount &&
                           app.filteredTrack.samples.contains(p) && app.filteredTrack.samples.contains(p + n - 1);
-        // Only the first 4 n bytes belong to this slot: a longer file may be left over.
-        if (!fits || !readSlot(path, bytes, static_cast<std::size_t>(n) * 4)) {
+        // Only the first 4 n bytes belong to this slot.
+        if (fits && readSlot(path, undo.slotIdentity[slot], bytes, static_cast<std::size_t>(n) * 4)) {
+            for (std::int32_t i = 0; i < n; ++i) {
+                app.workTrack.samples[static_cast<std::size_t>(p + i)] =
+                    sampleAt(bytes.data(), static_cast<std::size_t>(i));
+                app.filteredTrack.samples[p + i] = sampleAt(bytes.data(), static_cast<std::size_t>(n + i));
+            }
+            ::unlink(path.c_str());
+            // The samples beside the stretch were filtered from the undone edit, and the kernel
+            // may have changed since the commit: filter the surroundings again from what is in
+            // the track now.
+            const long halfLength = app.detectionKernel.halfLength;
+            refilterTrackStretch(app, p - halfLength, static_cast<long>(p) + n - 1 + halfLength);
+            app.unsavedChanges = 1;
+        } else {
+            // The file under the slot's name is left as it is: it may be another copy's.
             report(app, "UNDO nicht möglich: die UNDO-Datei fehlt oder ist unvollständig."_cp437, fileName(path),
                    "Die Spur bleibt unverändert."_cp437);
-            redrawScreen(app);
-            setCursorShape(app, CursorShape::Normal);
-            app.platform.sleepMs(10);
-            return;
         }
-        for (std::int32_t i = 0; i < n; ++i) {
-            app.workTrack.samples[static_cast<std::size_t>(p + i)] = sampleAt(bytes.data(), static_cast<std::size_t>(i));
-            app.filteredTrack.samples[p + i] = sampleAt(bytes.data(), static_cast<std::size_t>(n + i));
-        }
-        ::unlink(path.c_str());
-        // The samples beside the stretch were filtered from the undone edit, and the kernel
-        // may have changed since the commit: filter the surroundings again from what is in
-        // the track now.
-        const long halfLength = app.detectionKernel.halfLength;
-        refilterTrackStretch(app, p - halfLength, static_cast<long>(p) + n - 1 + halfLength);
-
+        // The step is used up either way: after a slot that could not be read, the next UNDO
+        // goes on with the older edits instead of meeting the same slot again.
         if (undo.count != 0) undo.historyCount = static_cast<std::int16_t>(std::max(undo.historyCount - 1, 0));
         --undo.count;
         undo.currentSlot = undo.currentSlot - 1 < 1 ? undo.maxEntries : static_cast<std::int16_t>(undo.currentSlot - 1);
-        app.unsavedChanges = 1;
         redrawScreen(app);
         setCursorShape(app, CursorShape::Normal);
     }

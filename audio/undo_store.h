@@ -35,8 +35,10 @@ void commitDraft(AppState& app);
 
 // Restores the newest kept stretch in both tracks, deletes its slot and redraws; filters the
 // track again around the stretch with the current kernel so that its edges agree with it.
-// Does nothing without a step to undo. A slot that cannot be read completely restores
-// nothing, stays, and is reported in a message box. Always waits 10 ms at the end.
+// Does nothing without a step to undo. A slot that cannot be read completely, or whose file
+// is no longer the one the commit wrote (removed, replaced, changed), restores nothing, stays,
+// and is reported in a message box; its step is dropped all the same, so the next UNDO reaches
+// the older edits. Always waits 10 ms at the end.
 void undoLast(AppState& app);
 
 }  // namespace melo

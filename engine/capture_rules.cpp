@@ -69,9 +69,8 @@ PointRuleResult applyPointRules(const PointRuleInput& in) {
     return r;
 }
 
-double pointRangeOctaves(float maxShiftOctaves, bool ctrlHeld, EditTool tool) {
-    const bool doubled = ctrlHeld && tool != EditTool::Vibrato;
-    return static_cast<double>(maxShiftOctaves) * (doubled ? 2.0 : 1.0);
+double pointRangeOctaves(float maxShiftOctaves, bool ctrlHeld) {
+    return static_cast<double>(maxShiftOctaves) * (ctrlHeld ? 2.0 : 1.0);
 }
 
 long windowIndexAt(int x, long lengthSamples) {

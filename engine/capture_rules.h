@@ -26,7 +26,10 @@ struct FirstPointPlacement {
     std::vector<PointerStep> steps;
 };
 
-// The leftmost track sample a line may start on: the first 10500 samples stay untouched.
+// The leftmost track sample the first point of a line may stand over. It bounds where the drawn
+// line starts, not the first sample an edit changes: the smoothing ramps the line in over the
+// 800 samples before that point and the rendered stretch is widened by as much, so samples
+// from about 9700 on can change, and a TUNE line reaches further left still.
 inline constexpr double kFirstEditableSample = 10501.0;
 
 // Whether some x in 60..622 stands over track sample 10501 or later; when not, no line can
@@ -62,9 +65,9 @@ struct PointRuleResult {
 PointRuleResult applyPointRules(const PointRuleInput& in);
 
 // The allowed distance from the first point in octaves: maxShiftOctaves, doubled while Ctrl
-// is held. A VIBRATO line keeps the single range: with the doubled one and strength 4 the
-// vibrato's speed factor could fall below zero and play the tape backwards.
-double pointRangeOctaves(float maxShiftOctaves, bool ctrlHeld, EditTool tool);
+// is held, for every tool. (A deep VIBRATO line can swing the speed factor down to 0 or
+// below; the renderer holds such a step at 0.05, see vibratoStep.)
+double pointRangeOctaves(float maxShiftOctaves, bool ctrlHeld);
 
 // Window index under pointer x: round((x - 26) * lengthSamples / 774).
 long windowIndexAt(int x, long lengthSamples);

@@ -14,9 +14,11 @@ double vibratoStep(long i, float curveAtI, int strength, float randomPhase, floa
     const double wobble = 1.0 + 0.12 * std::sin(n * static_cast<double>(randomPhase) / 990.0);
     const double step = 1.0 + 0.15 * strength * wobble * std::sin(n * static_cast<double>(phaseStep)) *
                                   (static_cast<double>(curveAtI) - 1.0);
-    // A deep line (strength 4 on a wide pitch range) would otherwise stop the tape or run it
-    // backwards, far outside the stretch.
-    return std::max(step, 0.05);
+    // Any step above 0 plays as it is, however slow. A deep line (strength 4 on the range that
+    // Ctrl doubles) can swing it to 0 or below, which would stop the tape or run it backwards
+    // out of the stretch: such a step plays at 0.05. (A NaN is passed on: the pass plays it
+    // as unedited.)
+    return step <= 0.0 ? 0.05 : step;
 }
 
 float vibratoPhaseStep(float vibratoRate, long sampleRate) {

@@ -125,7 +125,8 @@ DraftRenderResult renderDraftPass(IndexedSpan<float> curve, IndexedSpan<const st
 
 // The speed factor of a VIBRATO sample: 1 + 0.15 w (1 + 0.12 sin(i r / 990)) sin(i p) (q - 1)
 // with w the strength, r the random phase, p the phase step (radians per sample) and q the
-// curve at i; held at 0.05 or more, so the tape never stops or runs backwards.
+// curve at i. A step above 0 is returned as it is; one at or below 0 becomes 0.05, so the tape
+// never stops or runs backwards.
 double vibratoStep(long i, float curveAtI, int strength, float randomPhase, float phaseStep);
 
 // Vibrato phase step in radians per sample: vibratoRate / 7000 * 44100 / sampleRate.

@@ -95,7 +95,7 @@ public:
     }
 
     double rangeRows() {
-        return pointRangeOctaves(app_.settings.maxShiftOctaves, p_.keyHeld(scan::Ctrl), app_.settings.tool) *
+        return pointRangeOctaves(app_.settings.maxShiftOctaves, p_.keyHeld(scan::Ctrl)) *
                app_.noteGrid.pixelsPerOctave;
     }
 
@@ -111,7 +111,7 @@ public:
         app_.canvas.drawCircle(x_, y_, 4, 12);
     }
 
-    // Steps 4 to 8: the first click, held and released; records point 0.
+    // The first click, held and released; records point 0.
     std::optional<Ending> firstPoint() {
         EditCurve& c = app_.editCurve;
         EditDraft& d = app_.editDraft;
@@ -159,7 +159,7 @@ public:
         return std::nullopt;
     }
 
-    // Step 9 for point k: waits for its click, records it on release and fills its segment.
+    // Point k: waits for its click, records it on release and fills its segment.
     std::optional<Ending> nextPoint(int k) {
         double range = rangeRows();
         for (;;) {

@@ -311,7 +311,8 @@ DraftRenderResult replayRender(AppState& app, RenderAhead::Work& w, RenderScreen
     return std::move(r);
 }
 
-// Step 12 of every ending. The keys typed meanwhile are dropped, but a press of the window's
+// The end of every render, whether it kept a draft, was abandoned or refused: the busy
+// indicator goes off and the keys typed meanwhile are dropped, but a press of the window's
 // close button is acted on, as it would be had the render not read it.
 void endRender(AppState& app, bool closeRead) {
     showBusyIndicator(app, false);

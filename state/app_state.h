@@ -135,6 +135,15 @@ struct EditDraft {
 
 inline constexpr std::int16_t kMaxHistoryEntries = 2001;
 
+// Which file a slot was written to: an UNDO reads it back only while the file under the slot's
+// name is still that one, unchanged (not removed and made anew, by this copy or another).
+struct SlotIdentity {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const SlotIdentity&) const = default;
+};
+
 // The ring of undo slots 1 .. maxEntries (each a file of the temporary folder) and the list
 // of committed stretches.
 struct UndoStore {
@@ -144,6 +153,7 @@ struct UndoStore {
     std::int16_t count = 0;            // undo steps available, up to maxEntries - 1
     std::array<std::int32_t, 22> slotLength{};
     std::array<std::int32_t, 22> slotStart{};
+    std::array<SlotIdentity, 22> slotIdentity{};
     // The committed stretches in entries 1 .. historyCount, per entry the absolute first and
     // last sample; entry 0 is unused.
     std::int16_t historyCount = 0;
@@ -236,6 +246,9 @@ struct AppState {
     std::string tempNameSuffix;  // "-" + process id when another copy holds the folder
     bool tempFolderMadeForThisRun = false;  // a mkdtemp folder, removed at the end
     FileHandle tempLock;
+    // The folder the lock was taken in, held open: once it has been removed (and perhaps made
+    // again) it is no longer the folder under tempFolder's name.
+    FileHandle tempFolderHandle;
     std::int8_t dialogKind = 0;
     // A work file named on the command line: the answer of the first open dialog, which is then
     // not shown. Emptied when it is taken.

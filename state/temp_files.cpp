@@ -23,6 +23,29 @@ bool isPrivateFolder(const std::string& path) {
            (info.st_mode & 077) == 0;
 }
 
+// A folder named as the program names its private folders: melodraxium-UID, or that with the
+// suffix mkdtemp gave it.
+bool hasPrivateFolderName(const std::string& folder) {
+    const std::string name = folder.substr(folder.rfind('/') + 1);
+    return name == privateName() || name.rfind(privateName() + "-", 0) == 0;
+}
+
+// Makes the private folder `folder` again when it was removed while the program ran (a cleaner
+// of old files in /tmp), with the checks it was first made with. Only the private folder's own
+// level is made, never a missing TEMP above it. True when a private folder stands there now.
+bool remakePrivateFolder(const std::string& folder) {
+    if (folder.empty() || !hasPrivateFolderName(folder)) return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return isPrivateFolder(folder);
+}
+
+// Whether the folder this copy claimed is still the one under its name.
+bool claimStands(const AppState& app) {
+    struct stat held {}, named {};
+    return app.tempFolderHandle.get() >= 0 && ::fstat(app.tempFolderHandle.get(), &held) == 0 && held.st_nlink > 0 &&
+           ::lstat(app.tempFolder.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
@@ -74,6 +97,8 @@ void prepareTempFolder(AppState& app) {
 
 void claimTempFolder(AppState& app) {
     app.tempNameSuffix.clear();
+    app.tempLock.reset();
+    app.tempFolderHandle.reset(::open(app.tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const std::string lockPath = app.tempFolder + "/MELODRAXIUM.lock";
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;  // no lock possible: keep the plain names
@@ -83,6 +108,13 @@ void claimTempFolder(AppState& app) {
         return;
     }
     app.tempLock.reset(fd);
+}
+
+bool keepTempFolderClaimed(AppState& app) {
+    if (app.tempFolder.empty() || claimStands(app) || !remakePrivateFolder(app.tempFolder)) return false;
+    const std::string before = app.tempNameSuffix;
+    claimTempFolder(app);
+    return app.tempNameSuffix != before;
 }
 
 std::string tempFilePath(const AppState& app, const std::string& stem, const std::string& extension) {
@@ -95,14 +127,11 @@ int openTempFileForWriting(const std::string& path) {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd >= 0 || errno != ENOENT) return fd;
-    // The private folder itself was removed while the program ran (a cleaner of old files in
-    // /tmp): make it again, with the same checks, rather than refuse every edit from now on.
+    // The private folder itself was removed while the program ran: make it again rather than
+    // refuse every edit from now on.
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0) return -1;
-    const std::string folder = path.substr(0, slash);
-    const std::string name = folder.substr(folder.rfind('/') + 1);
-    const bool privateFolderName = name == privateName() || name.rfind(privateName() + "-", 0) == 0;
-    if (!privateFolderName || ::mkdir(folder.c_str(), 0700) != 0 || !isPrivateFolder(folder)) return -1;
+    if (!remakePrivateFolder(path.substr(0, slash))) return -1;
     return ::open(path.c_str(), flags, 0600);
 }
 

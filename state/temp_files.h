@@ -9,7 +9,10 @@
 //
 // A running copy holds an advisory lock in the folder; a second copy that finds the lock held
 // adds its process id to the names of its files (so two copies never overwrite each other's
-// audition or undo files) and removes those files when it ends.
+// audition or undo files) and removes those files when it ends. When the folder is removed
+// while a copy runs, its lock goes with it: before it writes, a copy makes the folder again
+// if need be and takes the lock again, so that a copy started meanwhile and this one still
+// use names of their own.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,12 @@ void prepareTempFolder(AppState& app);
 // Takes the lock in app.tempFolder (or notes that another copy holds it) and sets the name
 // suffix for this copy's files.
 void claimTempFolder(AppState& app);
+
+// Before a file of the temporary folder is written: when the folder this copy claimed is no
+// longer the one under app.tempFolder's name (removed, perhaps made again by another copy),
+// makes the private folder again if it is missing and claims it again. Returns true when the
+// names of this copy's files changed with it (tempFilePath gives other names now).
+bool keepTempFolderClaimed(AppState& app);
 
 // The path of one of this copy's files: tempFolder + "/" + stem + suffix + extension.
 std::string tempFilePath(const AppState& app, const std::string& stem, const std::string& extension);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "analysis/detection_filter.h"
@@ -13,6 +14,7 @@
 #include "display/redraw_screen.h"
 #include "platform/cp437.h"
 #include "state/app_state.h"
+#include "state/temp_files.h"
 #include "tests/analysis/loaded_track.h"
 #include "tests/audio/scoped_mount.h"
 #include "tests/audio/tone_support.h"
@@ -218,9 +220,6 @@ TEST_F(UndoStoreTest, SlotFilesHoldBothRunsAndNothingStaleBehind) {
     struct stat st{};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    // Whatever follows the slot's 4 n bytes is not read back.
-    std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, '\x55');
     undoLast(app);
     EXPECT_TRUE(tracks() == original);
 }
@@ -232,6 +231,62 @@ TEST_F(UndoStoreTest, SlotNamesCarryTheSuffixOfASecondCopy) {
     commit(5000, 5999, 330);
     EXPECT_TRUE(fs::exists(app.tempFolder + "/MELODRAXIUM-UNDO--V13--1-4242.BUF"));
     EXPECT_FALSE(fs::exists(app.tempFolder + "/MELODRAXIUM-UNDO--V13--1.BUF"));
+}
+
+// A cleaner removes the private folder while the program runs, and a second copy starts. The
+// first copy takes the lock again when it makes the folder again (or, when the second copy
+// made it first, takes names of its own), and its UNDO never restores the other copy's audio.
+TEST_F(UndoStoreTest, ACleanedTemporaryFolderIsClaimedAgainSoTwoCopiesKeepApart) {
+    for (const bool otherFirst : {false, true}) {
+        SCOPED_TRACE(otherFirst ? "the other copy makes the folder again" : "this copy makes the folder again");
+        SetUp();
+        app.undo = UndoStore{};
+        const std::string base = folder.file(otherFirst ? "temp-a" : "temp-b");
+        fs::create_directories(base);
+        app.tempFolder = makePrivateTempFolder(base).path;
+        ASSERT_FALSE(app.tempFolder.empty());
+        claimTempFolder(app);
+        ASSERT_EQ(app.tempNameSuffix, "");
+
+        commit(5000, 5999, 330);
+        fs::remove_all(app.tempFolder);
+
+        AppState other(platform);
+        // The other copy's slots, of the sizes this copy's slots have.
+        const std::vector<std::uint8_t> otherSlot1(4 * 1000, 0x33), otherSlot2(4 * 2000, 0x44);
+        const auto otherStarts = [&] {
+            other.tempFolder = makePrivateTempFolder(base).path;
+            ASSERT_EQ(other.tempFolder, app.tempFolder);
+            claimTempFolder(other);
+            ASSERT_TRUE(writeTempFile(undoFilePath(other, 1), otherSlot1));
+            ASSERT_TRUE(writeTempFile(undoFilePath(other, 2), otherSlot2));
+        };
+        if (otherFirst) otherStarts();
+        commit(20000, 21999, 440);
+        ASSERT_EQ(app.undo.count, 2);
+        if (!otherFirst) otherStarts();
+
+        EXPECT_NE(app.tempNameSuffix, other.tempNameSuffix);
+        EXPECT_EQ(otherFirst ? app.tempNameSuffix : other.tempNameSuffix, "-" + std::to_string(::getpid()));
+        EXPECT_EQ(wavtest::readBytes(undoFilePath(other, 1)), otherSlot1);
+        EXPECT_EQ(wavtest::readBytes(undoFilePath(other, 2)), otherSlot2);
+
+        undoLast(app);  // the second edit, from the slot written after the cleaning
+        EXPECT_NEAR(hzAt(kStart + 20000, kStart + 21999), 220, 2);
+        const Tracks afterUndo = tracks();
+        shown.clear();
+        snapshotIn(3000);
+        undoLast(app);  // the first edit's slot went with the folder
+        EXPECT_TRUE(tracks() == afterUndo);
+        EXPECT_NEAR(hzAt(kStart + 5000, kStart + 5999), 330, 2);
+        EXPECT_EQ(app.undo.count, 0);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(session::showsMessageBox(shown[0],
+                                             "UNDO nicht möglich: die UNDO-Datei fehlt oder ist unvollständig."_cp437,
+                                             fs::path(undoFilePath(app, 1)).filename().string(),
+                                             "Die Spur bleibt unverändert."_cp437));
+        EXPECT_EQ(wavtest::readBytes(undoFilePath(other, 1)), otherSlot1);
+    }
 }
 
 // A commit whose slot cannot be written keeps the draft and changes nothing.
@@ -295,37 +350,75 @@ TEST_F(UndoStoreTest, ALinkPlantedUnderTheSlotNameIsNotWrittenThrough) {
     const Tracks edited = tracks();
     undoLast(app);
     EXPECT_TRUE(tracks() == edited);
-    EXPECT_EQ(app.undo.count, 1);
+    EXPECT_EQ(app.undo.count, 0);
+    EXPECT_EQ(wavtest::readBytes(elsewhere), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
-TEST_F(UndoStoreTest, ASlotThatCannotBeReadRestoresNothingAndStays) {
-    for (const bool deleted : {true, false}) {
-        SCOPED_TRACE(deleted ? "deleted" : "short");
+// A slot that cannot be read, or whose file is no longer the one its commit wrote, restores
+// nothing and is reported; its step is used up, so the next UNDO reaches the older edit.
+TEST_F(UndoStoreTest, ASlotThatCannotBeReadIsReportedAndTheNextUndoGoesOn) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> spoil;
+    };
+    const auto sameSizeAnew = [](const std::string& path) {
+        // Another file under the slot's name, as a second copy writes it: same size, own audio.
+        fs::remove(path);
+        wavtest::writeBytes(path, std::vector<std::uint8_t>(4 * 2000, 0x33));
+    };
+    for (const Case& c : {Case{"deleted", [](const std::string& path) { fs::remove(path); }},
+                          Case{"short", [](const std::string& path) { fs::resize_file(path, 4 * 2000 - 2); }},
+                          Case{"longer", [](const std::string& path) {
+                                   std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, '\x55');
+                               }},
+                          Case{"made anew", sameSizeAnew}}) {
+        SCOPED_TRACE(c.what);
         SetUp();
         app.undo = UndoStore{};
+        const Tracks original = tracks();
         commit(5000, 5999, 330);
+        commit(20000, 21999, 440);
         const Tracks edited = tracks();
-        const std::string path = undoFilePath(app, 1);
-        if (deleted)
-            fs::remove(path);
-        else
-            fs::resize_file(path, 4 * 1000 - 2);
+        const std::string path = undoFilePath(app, 2);
+        c.spoil(path);
+        const bool present = fs::exists(path);
+        const auto bytesLeft = present ? wavtest::readBytes(path) : std::vector<std::uint8_t>{};
         shown.clear();
         pointersShown.clear();
         pointerShapesTakeEffect();
         snapshotIn(3000);
+        app.unsavedChanges = 0;
         undoLast(app);
         EXPECT_TRUE(tracks() == edited);
+        EXPECT_EQ(app.unsavedChanges, 0) << "the track did not change";
         EXPECT_EQ(app.undo.count, 1);
         EXPECT_EQ(app.undo.currentSlot, 1);
         EXPECT_EQ(app.undo.historyCount, 1);
-        EXPECT_EQ(fs::exists(path), !deleted);
+        EXPECT_TRUE(paneltest::showsCellText(app.canvas, 9, 108, "UNDO  1", 0, true));
+        ASSERT_EQ(fs::exists(path), present);
+        if (present) {
+            EXPECT_EQ(wavtest::readBytes(path), bytesLeft) << "a file that is not the slot's is left alone";
+        }
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(session::showsMessageBox(shown[0],
                                              "UNDO nicht möglich: die UNDO-Datei fehlt oder ist unvollständig."_cp437,
-                                             "MELODRAXIUM-UNDO--V13--1.BUF", "Die Spur bleibt unverändert."_cp437));
+                                             "MELODRAXIUM-UNDO--V13--2.BUF", "Die Spur bleibt unverändert."_cp437));
         EXPECT_EQ(pointersShown[0], SystemCursor::Arrow);
         EXPECT_EQ(platform.cursor(), SystemCursor::Arrow);
+
+        // The next UNDO takes back the first edit; the second stays in the track.
+        undoLast(app);
+        EXPECT_EQ(shown.size(), 1u) << "no second box";
+        EXPECT_EQ(app.undo.count, 0);
+        EXPECT_EQ(app.undo.historyCount, 0);
+        EXPECT_EQ(app.unsavedChanges, 1);
+        EXPECT_FALSE(slotExists(1));
+        EXPECT_NEAR(hzAt(kStart + 5000, kStart + 5999), 220, 2);
+        EXPECT_NEAR(hzAt(kStart + 20000, kStart + 21999), 440, 2);
+        Tracks expected = original;
+        for (std::int32_t k = kStart + 20000; k <= kStart + 21999; ++k)
+            expected.work[static_cast<std::size_t>(k)] = edited.work[static_cast<std::size_t>(k)];
+        EXPECT_TRUE(tracks().work == expected.work);
     }
 }
 

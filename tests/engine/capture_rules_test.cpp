@@ -77,11 +77,9 @@ TEST(PointRules, FirstFittingRuleMovesThePointer) {
     EXPECT_EQ(low.steps, (std::vector<PointerStep>{{400, 443, 0}}));
 }
 
-TEST(PointRules, CtrlDoublesTheRangeExceptForVibrato) {
-    EXPECT_FLOAT_EQ(pointRangeOctaves(1.3f, false, EditTool::Shift), 1.3f);
-    EXPECT_FLOAT_EQ(pointRangeOctaves(1.3f, true, EditTool::Shift), 2.6f);
-    EXPECT_FLOAT_EQ(pointRangeOctaves(1.3f, true, EditTool::Tune), 2.6f);
-    EXPECT_FLOAT_EQ(pointRangeOctaves(1.3f, true, EditTool::Vibrato), 1.3f);
+TEST(PointRules, CtrlDoublesTheRange) {
+    EXPECT_FLOAT_EQ(pointRangeOctaves(1.3f, false), 1.3f);
+    EXPECT_FLOAT_EQ(pointRangeOctaves(1.3f, true), 2.6f);
 }
 
 TEST(PointRules, WindowIndexUnderAColumnRoundsHalvesToEven) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "engine/curve_smoothing.h"
@@ -210,10 +211,20 @@ TEST(DraftRender, VibratoStepSwingsWithTheCurveAndNeverRunsBackwards) {
     EXPECT_NEAR(low, 0.983, 0.001);
     EXPECT_NEAR(high, 1.017, 0.001);
     EXPECT_EQ(vibratoStep(12345, 1.0f, 4, 0.9f, p), 1.0);  // a line on its first point: no vibrato
-    // Strength 4 on a line 2.6 octaves up would swing the step far below 0.
-    double lowest = 2.0;
-    for (long i = 0; i < 100000; ++i) lowest = std::min(lowest, vibratoStep(i, 6.06f, 4, 0.9f, p));
-    EXPECT_EQ(lowest, 0.05);
+
+    // At i = 2000 with phase step 3 pi / 4000 and random phase 990 pi / 4000 the vibrato is at
+    // its trough and the wobble at its peak: step = 1 - 0.15 w 1.12 (q - 1). Only a step at
+    // or below 0 is held at 0.05; any step above 0 plays as it is, however slow.
+    const float trough = static_cast<float>(3.0 * std::numbers::pi / 4000.0);
+    const float peak = static_cast<float>(990.0 * std::numbers::pi / 4000.0);
+    struct Case { float q; int w; double step; };
+    for (const Case c : {Case{1.1f, 1, 0.9832}, Case{2.46f, 1, 0.7547}, Case{2.46f, 4, 0.0188},
+                         Case{2.48f, 4, 0.0054}, Case{2.5f, 4, 0.05}, Case{6.06f, 4, 0.05}}) {
+        EXPECT_NEAR(vibratoStep(2000, c.q, c.w, peak, trough), c.step, 0.0001) << "q " << c.q << ", strength " << c.w;
+    }
+    // Strength 4 on a line 2.6 octaves up would swing the step far below 0: the tape slows
+    // down but never stops or runs backwards.
+    for (long i = 0; i < 100000; ++i) ASSERT_GT(vibratoStep(i, 6.06f, 4, 0.9f, p), 0.0) << i;
 }
 
 TEST(DraftRender, VibratoSoftLimit) {

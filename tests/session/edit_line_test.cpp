@@ -77,11 +77,13 @@ TEST(EditLine, APointAnOctaveUpGivesItsRatioAndTail) {
 }
 
 TEST(EditLine, CtrlDoublesThePitchRangeUpToTheViewsEdge) {
-    struct Case { bool ctrl; int y; };
-    for (const Case c : {Case{false, 302}, Case{true, 40}}) {
-        SCOPED_TRACE(c.ctrl ? "with Ctrl" : "without Ctrl");
+    struct Case { EditTool tool; bool ctrl; int y; };
+    for (const Case c : {Case{EditTool::Shift, false, 302}, Case{EditTool::Shift, true, 40},
+                         Case{EditTool::Vibrato, false, 302}, Case{EditTool::Vibrato, true, 40}}) {
+        const bool vibrato = c.tool == EditTool::Vibrato;
+        SCOPED_TRACE(std::string(vibrato ? "VIBRATO" : "SHIFT") + (c.ctrl ? " with Ctrl" : " without Ctrl"));
         LineSession l;
-        l.chooseTool(LineSession::kStart, EditTool::Shift);
+        l.chooseTool(LineSession::kStart, c.tool);
         const std::int64_t last = l.drawLine(LineSession::kStart + 500, {{200, 645}, {206, 40}, {630, 40}}, 200, c.ctrl ? 1 : -1);
         l.s.snapshotAt(last + 1500);
         l.run(last + 9000, [](AppState& app) { app.settings.korrektur = false; });
@@ -94,6 +96,12 @@ TEST(EditLine, CtrlDoublesThePitchRangeUpToTheViewsEdge) {
         if (!c.ctrl) continue;
         // The full height of the view is 605 rows, about 2.29 octaves, not 2.6.
         EXPECT_NEAR(std::log2(app.editCurve.lastRatio), 2.29, 0.01);
+        if (vibrato) {
+            // The vibrato swings the speed about 1: the read position stays near the output.
+            EXPECT_EQ(app.editDraft.exists, 1);
+            EXPECT_EQ(l.s.platform.playedFiles().size(), 1u);
+            continue;
+        }
         // Read nearly five times as fast over most of the view, the stretch runs past the
         // right edge: refused.
         EXPECT_EQ(app.editDraft.exists, 0);

@@ -1,13 +1,20 @@
 // SAVE through the main loop: the file it writes, the names it writes it under, the question
 // before replacing a file, and what a failed write leaves behind.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
 
 #include "audio/save_result.h"
 #include "platform/cp437.h"
+#include "state/checked_file.h"
 #include "tests/audio/scoped_mount.h"
 #include "tests/display/panel_test_support.h"
 #include "tests/session/session_support.h"
@@ -139,6 +146,7 @@ TEST(Save, AnExistingFileIsReplacedOnlyAfterJ) {
         SaveSession t("TAKE");
         const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
         wavtest::writeBytes(t.s.musicFolder + "take.wav", old);
+        ::chmod((t.s.musicFolder + "take.wav").c_str(), 0600);  // for the user's eyes only
         t.s.snapshotAt(kSaveAt + 500);
         t.typeAt(kSaveAt + 1000, c.key);
         t.typeAt(kSaveAt + 5500, "x");  // still unsaved without the J: answers the exit question
@@ -153,6 +161,9 @@ TEST(Save, AnExistingFileIsReplacedOnlyAfterJ) {
             EXPECT_EQ(dataOf(bytes), dataOf(t.input));
         else
             EXPECT_EQ(bytes, old);
+        struct stat st{};
+        ASSERT_EQ(::stat((t.s.musicFolder + "take.wav").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replacement keeps who may read it";
         EXPECT_EQ(t.app().unsavedChanges, c.replaced ? 0 : 1);
     }
 }
@@ -191,6 +202,125 @@ TEST(Save, ALongestPossibleNameCanBeSaved) {
     for (const std::uint8_t b : {1, 0, 0xFE, 0xFF, 3, 0}) expected.push_back(b);
     EXPECT_TRUE(wavtest::readBytes(target) == expected);
     EXPECT_EQ(namesIn(place.file("")), std::vector<std::string>{name});
+}
+
+WorkTrack threeSamples() {
+    WorkTrack track;
+    track.sampleRate = 44100;
+    track.channels = 1;
+    track.sampleCount = 3;
+    track.samples = {0, 1, -2, 3, 0};
+    return track;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st{};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode;
+}
+
+TEST(Save, ReplacingAFileKeepsItsPermissionBits) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const mode_t mode : {0600, 0640, 0444, 0755, 0666}) {
+        SCOPED_TRACE(mode);
+        wavtest::TempFolder place;
+        const std::string target = place.file("take.wav");
+        wavtest::writeBytes(target, {'o', 'l', 'd'});
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        int error = -1;
+        ASSERT_TRUE(writeSavedFile(threeSamples(), target, error)) << std::strerror(error);
+        EXPECT_EQ(modeOf(target) & 07777, mode) << "whatever the umask (" << mask << ")";
+        EXPECT_EQ(wavtest::readBytes(target).size(), 50u);
+        EXPECT_EQ(namesIn(place.file("")), std::vector<std::string>{"take.wav"});
+    }
+}
+
+// What a SAVE over a name does to the links of the file under it: the name gets a new file
+// of its own, with the old file's permission bits.
+TEST(Save, ANameIsGivenANewFileAndOtherLinksKeepTheOldOne) {
+    struct Case { const char* what; bool symbolic; };
+    for (const Case& c : {Case{"symbolic link", true}, Case{"hard link", false}}) {
+        SCOPED_TRACE(c.what);
+        wavtest::TempFolder place;
+        const std::string old = place.file("elsewhere.wav"), target = place.file("take.wav");
+        wavtest::writeBytes(old, {'o', 'l', 'd'});
+        ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+        if (c.symbolic) {
+            fs::create_symlink(old, target);
+        } else {
+            fs::create_hard_link(old, target);
+        }
+        int error = -1;
+        ASSERT_TRUE(writeSavedFile(threeSamples(), target, error)) << std::strerror(error);
+        EXPECT_TRUE(S_ISREG(modeOf(target))) << "the name itself is replaced, a link by a file";
+        EXPECT_EQ(modeOf(target) & 0777, 0640u);
+        EXPECT_EQ(wavtest::readBytes(target).size(), 50u);
+        EXPECT_EQ(wavtest::readBytes(old), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        EXPECT_EQ(fs::hard_link_count(old), 1u);
+        EXPECT_EQ(namesIn(place.file("")), (std::vector<std::string>{"elsewhere.wav", "take.wav"}));
+    }
+}
+
+// Runs `body` in a child process and returns its wait status.
+int inChild(const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(Save, AKillWhileSavingLeavesNothingBehind) {
+    for (const bool withOldFile : {true, false}) {
+        SCOPED_TRACE(withOldFile ? "over an old file" : "a new name");
+        wavtest::TempFolder place;
+        const std::string target = place.file("take.wav");
+        if (withOldFile) wavtest::writeBytes(target, {'o', 'l', 'd'});
+        const int status = inChild([&] {
+            // Killed half-way: neither the destructor nor anything else tidies up.
+            auto* out = new ReplacementFile(target);
+            const std::vector<std::uint8_t> bytes(1 << 20, 0x5A);
+            out->file().write(bytes.data(), bytes.size());
+            if (!out->file().ok()) ::_exit(1);
+            ::raise(SIGKILL);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(namesIn(place.file("")), withOldFile ? std::vector<std::string>{"take.wav"} : std::vector<std::string>{});
+        if (withOldFile) {
+            EXPECT_EQ(wavtest::readBytes(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        }
+    }
+}
+
+// Where the new file cannot be written without a name (here: no /proc to link it in through),
+// it is written under a hidden name and renamed, with the same result.
+TEST(Save, WithoutAnUnnamedFileTheHiddenNameIsUsed) {
+    wavtest::TempFolder place;
+    const std::string target = place.file("take.wav");
+    wavtest::writeBytes(target, {'o', 'l', 'd'});
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    enum : int { kSaved = 0, kNoNamespace = 10, kNotHidden = 11, kNotSaved = 12 };
+    const int status = inChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/proc", "tmpfs", 0, "size=16k") != 0)
+            ::_exit(kNoNamespace);
+        {
+            const ReplacementFile probe(target);
+            if (probe.partPath().rfind(place.file(".take.wav-"), 0) != 0) ::_exit(kNotHidden);
+        }
+        int error = 0;
+        ::_exit(writeSavedFile(threeSamples(), target, error) ? kSaved : kNotSaved);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace to hide /proc in (needs root)";
+    EXPECT_EQ(WEXITSTATUS(status), kSaved);
+    EXPECT_EQ(wavtest::readBytes(target).size(), 50u);
+    EXPECT_EQ(modeOf(target) & 0777, 0600u);
+    EXPECT_EQ(namesIn(place.file("")), std::vector<std::string>{"take.wav"});
 }
 
 // A save that fails: the old file as it was, the reason in a message box, nothing left over,

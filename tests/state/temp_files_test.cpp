@@ -139,6 +139,42 @@ TEST(TempFiles, ASecondCopyAddsItsProcessIdToItsFileNames) {
     EXPECT_EQ(third.tempNameSuffix, "");
 }
 
+// The private folder is removed while the program runs. The next audition makes it again and
+// takes the lock again, so a copy started afterwards uses names of its own; where that copy
+// made the folder first, this one takes names of its own and plays its own file.
+TEST(TempFiles, AnAuditionAfterTheFolderWasRemovedClaimsItAgain) {
+    const std::string pid = std::to_string(::getpid());
+    for (const bool otherFirst : {false, true}) {
+        SCOPED_TRACE(otherFirst ? "the other copy makes the folder again" : "the audition makes the folder again");
+        session::LoopSession l;
+        AppState other(l.s.platform);
+        const auto otherStarts = [&] {
+            other.tempFolder = makePrivateTempFolder(l.s.tempFolder).path;
+            claimTempFolder(other);
+            std::ofstream(tempFilePath(other, "MELODRAXIUM_REHEARSAL", ".wav")) << "the other copy's";
+        };
+        l.s.platform.setSnapshotHandler([&](const std::string& name, const ShownFrame&) {
+            if (name == "clean") {
+                fs::remove_all(l.s.privateTempFolder);
+                if (otherFirst) otherStarts();
+            }
+            if (name == "second copy" && !otherFirst) otherStarts();
+        });
+        l.s.platform.schedule(TimelineEvent::snapshot(session::LoopSession::kStart, "clean"));
+        l.hold(session::LoopSession::kStart + 500, 50, scan::Space);  // an audition
+        l.s.platform.schedule(TimelineEvent::snapshot(session::LoopSession::kStart + 7000, "second copy"));
+        l.run(session::LoopSession::kStart + 8000);
+
+        ASSERT_EQ(l.s.platform.playedFiles().size(), 1u);
+        const std::string plain = l.s.privateTempFolder + "/MELODRAXIUM_REHEARSAL.wav";
+        const std::string withPid = l.s.privateTempFolder + "/MELODRAXIUM_REHEARSAL-" + pid + ".wav";
+        EXPECT_EQ(l.s.platform.playedFiles()[0].path, otherFirst ? withPid : plain);
+        EXPECT_EQ(other.tempNameSuffix, otherFirst ? "" : "-" + pid);
+        std::ifstream in(otherFirst ? plain : withPid);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the other copy's");
+    }
+}
+
 TEST(TempFiles, WritingMakesANewPrivateFileAndNeverWritesThroughWhatWasPlanted) {
     session::Session s;
     const std::string target = s.musicFolder + "fremd.txt";
