@@ -2,12 +2,13 @@
 #   make run    installs what is missing, builds and starts the editor
 #   make test   installs what is missing, builds and runs every test
 #   make install (optional) installs the program, its desktop entry and icon under PREFIX
+#   make deb     (optional) builds the Debian package melodraxium_VERSION_ARCH.deb in BUILD
 BUILD ?= build
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench install fuzz clean
+.PHONY: deps configure build run test bench install deb fuzz clean
 
 deps:
 	@bash scripts/install_deps.sh
@@ -32,6 +33,10 @@ bench: build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 	@if command -v update-desktop-database >/dev/null; then update-desktop-database $(PREFIX)/share/applications; fi
+
+# The Debian package, from the same build: cpack puts it into the build folder.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 # The fuzz targets, built with clang in their own folder, each run for FUZZ_SECONDS.
 FUZZ_BUILD ?= build-fuzz

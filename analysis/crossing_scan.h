@@ -13,18 +13,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/rounding.h"
 #include "state/app_state.h"
 
 namespace melo {
-
-// v rounded to the nearest integer, halves to even, like roundHalfEven but without a library
-// call: adding and taking away 1.5 * 2^52 leaves v rounded in the current (round-to-nearest-
-// even) mode. Exact for |v| < 2^51; used in the per-sample loop, where a call per sample
-// would cost more than the rest of the loop.
-inline long nearestFast(double v) {
-    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-    return static_cast<long>((v + kShift) - kShift);
-}
 
 // A float factor as an exact fraction m / 2^shift, so that nearest(v * factor), halves to
 // even, of a 16-bit integer v is taken in integer arithmetic: the product of v and the 24-bit
@@ -110,14 +102,21 @@ public:
     long workPeak() const { return workPeak_; }
 
     // Updates both peaks with sample i and tests for a rising crossing there.
-    // Always inlined: a call per sample costs more than the test itself.
+    // Always inlined, as is scanAt: a call per sample costs more than the test itself.
     [[gnu::always_inline]] bool scan(const std::int16_t* filtered, const std::int16_t* source, long i, Crossing& out) {
-        envelope_ = decay_.nearest(std::max(envelope_, static_cast<long>(std::abs(filtered[i]))));
-        workPeak_ = decay_.nearest(std::max(workPeak_, static_cast<long>(std::abs(source[i]))));
+        return scanAt(filtered + i, source + i, i, out);
+    }
+
+    // The same test where filteredAtI and sourceAtI point at sample i of the window (for a
+    // window held in blocks): reads filteredAtI[-w .. w] and sourceAtI[0].
+    [[gnu::always_inline]] bool scanAt(const std::int16_t* filteredAtI, const std::int16_t* sourceAtI, long i,
+                                       Crossing& out) {
+        envelope_ = decay_.nearest(std::max(envelope_, static_cast<long>(std::abs(filteredAtI[0]))));
+        workPeak_ = decay_.nearest(std::max(workPeak_, static_cast<long>(std::abs(sourceAtI[0]))));
 
         const long level = levelIsZero_ ? 0 : noteOffset_.nearest(envelope_);
         const long w = halfSpan_;
-        const long before = filtered[i - w], after = filtered[i + w];
+        const long before = filteredAtI[-w], after = filteredAtI[w];
         if (!(before - level < -20 && after - level > 20)) return false;
 
         // The zero crossing, interpolated over the 2w + 1 samples of the test from the base

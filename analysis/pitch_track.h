@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/detection_filter.h"
 #include "analysis/window_measurement.h"
 
 namespace melo {
@@ -27,6 +28,25 @@ struct PitchPoint {
 std::vector<PitchPoint> measurePitchTrack(const std::int16_t* filtered, const std::int16_t* source, long count,
                                           const CrossingScanSettings& settings, int voiceRange,
                                           const ProgressReport& progress = {});
+
+// Fills dest[0 .. length - 1] with samples first .. first + length - 1 of a track (counted
+// from 0), with 0 for those outside it. May be called from several threads at once.
+using SampleBlockReader = std::function<void(long first, long length, std::int16_t* dest)>;
+
+// Window samples per block of measurePitchTrackInBlocks.
+inline constexpr long kPitchTrackBlockSamples = 1L << 20;
+
+// The points of filtering a track of `count` samples with the kernel into the program's filtered
+// track (outputs N .. sampleCount, 0 elsewhere) and measuring it with measurePitchTrack, without
+// holding either track whole: the track is read and filtered in blocks of `blockSamples` (with
+// the kernel's reach and the crossing test's on either side), each block filtered on `threads`
+// workers while the one before is scanned; the scan goes on across blocks. The points are the
+// same for every block size and number of threads.
+std::vector<PitchPoint> measurePitchTrackInBlocks(const SampleBlockReader& read, long count,
+                                                  const PreparedKernel& kernel,
+                                                  const CrossingScanSettings& settings, int voiceRange, int threads,
+                                                  const ProgressReport& progress = {},
+                                                  long blockSamples = kPitchTrackBlockSamples);
 
 // A frequency as the nearest note and the deviation from it, with A4 at calibrationHz.
 struct NotePitch {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <limits>
 #include <utility>
+
+#include "display/note_view_geometry.h"
 
 namespace melo {
 
@@ -77,18 +78,10 @@ private:
 
         CrossingScanner scanner(scan, out.envelope);
         const double lenD = static_cast<double>(len);
-        const auto columnOf = [lenD](long i) {
-            return nearestFast(static_cast<double>(i) / lenD * 774.0 + 26.0);
-        };
+        const auto columnOf = [lenD](long i) { return measuredColumn(i, lenD); };
         // The column never decreases with i, so the walk only looks for the sample where the
         // next column begins instead of dividing for every sample.
-        const auto firstSampleBeyond = [&](long column) {
-            long k = static_cast<long>(
-                std::ceil((static_cast<double>(column) + 0.5 - 26.0) / 774.0 * lenD));
-            while (k > 0 && columnOf(k - 1) > column) --k;
-            while (columnOf(k) <= column) ++k;
-            return k;
-        };
+        const auto firstSampleBeyond = [lenD](long column) { return firstIndexBeyond(column, lenD); };
         const auto enterColumn = [&](long x) {
             if (!picture.waveform || x < 0 || x >= WaveformCloud::kColumns) {
                 cloudColumn = scrap.data();

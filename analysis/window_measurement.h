@@ -91,7 +91,7 @@ struct WindowMeasurement {
 // 100 samples (sample 2 is always examined), with the crossing settings `scan` (sample rate,
 // pitch of A, OFFSET, filter), the staff's voiceRange (-1, 0, +1) and the filtered envelope
 // carried over from the previous pass. Window index i lies in screen column
-// nearest(26 + 774 * i / length). Gives nothing for a window without samples (length < 1, no
+// measuredColumn(i, length) (display/note_view_geometry.h). Gives nothing for a window without samples (length < 1, no
 // buffers) or a sample rate or pitch of A that is not positive.
 WindowMeasurement measureWindow(const WindowSamples& window, const CrossingScanSettings& scan, int voiceRange,
                                 long envelope, const WindowPicture& picture = {},

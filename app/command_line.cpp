@@ -5,22 +5,41 @@
 
 namespace melo {
 
+namespace {
+
+// "1" to "4" as the scale, else 0.
+int scaleValue(const std::string& value) {
+    return value.size() == 1 && value[0] >= '1' && value[0] <= '4' ? value[0] - '0' : 0;
+}
+
+}  // namespace
+
 ProgramArguments parseProgramArguments(const std::vector<std::string>& args) {
     ProgramArguments parsed;
     bool optionsEnded = false, fileGiven = false;
-    for (const std::string& a : args) {
-        if (!optionsEnded && a == "--") {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (!optionsEnded && (a == "--scale" || a.starts_with("--scale="))) {
+            const bool joined = a != "--scale";
+            if (!joined && i + 1 == args.size())
+                return {ProgramCommand::Usage, "", "Nach --scale fehlt der Wert (1, 2, 3 oder 4).", 0};
+            const std::string value = joined ? a.substr(8) : args[++i];
+            parsed.scale = scaleValue(value);
+            if (parsed.scale == 0)
+                return {ProgramCommand::Usage, "",
+                        "Ungültiger Wert für --scale: \"" + value + "\" (erlaubt: 1, 2, 3 oder 4).", 0};
+        } else if (!optionsEnded && a == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (a == "--help" || a == "-h")) {
-            return {ProgramCommand::Help, "", ""};
+            return {ProgramCommand::Help, "", "", 0};
         } else if (!optionsEnded && a == "--version") {
-            return {ProgramCommand::Version, "", ""};
+            return {ProgramCommand::Version, "", "", 0};
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            return {ProgramCommand::Usage, "", "Unbekannte Option \"" + a + "\"."};
+            return {ProgramCommand::Usage, "", "Unbekannte Option \"" + a + "\".", 0};
         } else if (a.empty()) {
-            return {ProgramCommand::Usage, "", "Der Dateiname ist leer."};
+            return {ProgramCommand::Usage, "", "Der Dateiname ist leer.", 0};
         } else if (fileGiven) {
-            return {ProgramCommand::Usage, "", "Nur eine Datei angeben, nicht auch \"" + a + "\"."};
+            return {ProgramCommand::Usage, "", "Nur eine Datei angeben, nicht auch \"" + a + "\".", 0};
         } else {
             parsed.file = a;
             fileGiven = true;
@@ -48,12 +67,17 @@ std::string commandLineFilePath(const std::string& file) {
     return ec ? file : absolute.lexically_normal().string();
 }
 
-std::string programUsageText() { return "Aufruf: melodraxium [DATEI.wav]   (oder --help, --version)\n"; }
+std::string programUsageText() {
+    return "Aufruf: melodraxium [--scale 1|2|3|4] [DATEI.wav]   (oder --help, --version)\n";
+}
 
 std::string programHelpText() {
     return "MELODRAXIUM: Tonhöhen-Editor für eine Gesangsspur (WAV, mono, 44-96 kHz, 16 Bit).\n\n"
-           "Aufruf: melodraxium [DATEI.wav]\n\n"
+           "Aufruf: melodraxium [--scale 1|2|3|4] [DATEI.wav]\n\n"
            "  DATEI.wav    wird nach Startbild und Begrüßung ohne Öffnen-Dialog geöffnet\n"
+           "  --scale N    zeigt jeden Bildpunkt als Quadrat von N x N Pixeln (Fenster 950 x 704\n"
+           "               mal N); ohne --scale die größte Stufe, die in 90 % der Arbeitsfläche\n"
+           "               passt, oder die zuletzt mit F11 gewählte. F11 schaltet weiter.\n"
            "  --help       zeigt diese Hilfe\n"
            "  --version    zeigt die Programmversion\n\n"
            "Ohne Datei fragt das Programm im Öffnen-Dialog nach der zu bearbeitenden Datei.\n";

@@ -1,5 +1,6 @@
-// The command line of the program: `melodraxium [FILE.wav]`, `--help`, `--version`. Parsed by a
-// pure function; the file named is taken as the answer of the first open dialog.
+// The command line of the program: `melodraxium [--scale 1|2|3|4] [FILE.wav]`, `--help`,
+// `--version`. Parsed by a pure function; the file named is taken as the answer of the first
+// open dialog.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +10,7 @@
 namespace melo {
 
 inline constexpr int kExitAnswered = 0;    // --help or --version printed
-inline constexpr int kExitWrongUsage = 2;  // an unknown option or more than one file
+inline constexpr int kExitWrongUsage = 2;  // an unknown option, a wrong scale or more than one file
 
 enum class ProgramCommand { Run, Help, Version, Usage };
 
@@ -17,9 +18,11 @@ struct ProgramArguments {
     ProgramCommand command = ProgramCommand::Run;
     std::string file;   // "" when none was named
     std::string error;  // German, for Usage
+    int scale = 0;      // --scale: 1 to 4, or 0 when not given (the window chooses)
 };
 
-// args without the program name. "--" ends the options, so a file may start with "-".
+// args without the program name. "--" ends the options, so a file may start with "-". The scale
+// is given as "--scale N" or "--scale=N".
 ProgramArguments parseProgramArguments(const std::vector<std::string>& args);
 
 // For every command but Run: prints the help or the version to `out`, or the error and the

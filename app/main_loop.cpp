@@ -1,4 +1,5 @@
 #include "app/main_loop.h"
+#include "app/window_scale_setting.h"
 
 #include <cmath>
 #include <string>
@@ -28,6 +29,7 @@
 #include "help/context_help.h"
 #include "help/help_pages.h"
 #include "platform/cp437.h"
+#include "platform/key_names.h"
 #include "platform/rounding.h"
 #include "platform/wait.h"
 #include "state/help_topics.h"
@@ -462,7 +464,7 @@ bool runIdlePass(AppState& app) {
     if (in.lastWheel != wheelBefore) return false;
 
     updateContextHelp(app);
-    // A click seen by the context help (or one that closed a help page) still counts.
+    // A click seen by the context help still counts (one that closed a help page is over).
     const int seenButtons = in.mouseButtons;
     pollPointer(app);
     in.mouseButtons |= pressedAtFirstLook | seenButtons;
@@ -566,6 +568,10 @@ bool runIdlePass(AppState& app) {
         showHelpPage(app);
         waitMs(p, 1000);
         loadAccompaniment(app);
+        return false;
+    }
+    if (key == keyBufferEntry(scan::F11, false)) {
+        stepWindowScale(app);
         return false;
     }
     in.arrowStep = 0;

@@ -1,5 +1,6 @@
 // The program: the command line, the SDL platform and the whole program on it.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -7,7 +8,9 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/window_scale_setting.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/system_info.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -17,7 +20,13 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<melo::SdlPlatform> platform;
     try {
-        platform = std::make_unique<melo::SdlPlatform>();
+        // Without --scale the window opens at the scale last chosen with F11 (while it fits).
+        const int savedScale = parsed.scale > 0 ? 0
+                                                : melo::readWindowScaleSetting(
+                                                      melo::sdl::configFolderFor(std::getenv("XDG_CONFIG_HOME"),
+                                                                                 std::getenv("HOME")) +
+                                                      "melodraxium.inf");
+        platform = std::make_unique<melo::SdlPlatform>(parsed.scale, savedScale);
     } catch (const melo::SdlStartError& error) {
         std::fprintf(stderr,
                      "MELODRAXIUM: Das Programmfenster kann nicht geöffnet werden: %s.\n"

@@ -8,10 +8,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "state/app_state.h"
 #include "audio/media_player.h"
 #include "display/messages.h"
+#include "display/note_view_geometry.h"
 #include "platform/wait.h"
+#include "state/app_state.h"
 
 namespace melo {
 
@@ -21,8 +22,6 @@ constexpr int kLineTop = 40;
 constexpr int kLineBottom = 632;
 constexpr int kLineStep = 4;
 constexpr int kLinePoints = (kLineBottom - kLineTop) / kLineStep + 1;
-constexpr int kViewLeft = 26;
-constexpr int kViewWidth = 774;  // the note view spans x = 26 to 800
 constexpr double kStopGuardSeconds = 0.15;
 
 void put32(int fd, off_t offset, std::uint32_t value) {
@@ -117,7 +116,7 @@ void playPreview(AppState& app, const std::function<void()>& started) {
         if (lockHere) canvas.lockScreen();
         line.restore();
         const long positionMs = mciCommand(app, "pos", kPlayerAlias);
-        line.drawAt(static_cast<int>(std::floor(static_cast<double>(positionMs) / lengthMs * kViewWidth + kViewLeft)));
+        line.drawAt(static_cast<int>(playCursorColumn(static_cast<double>(positionMs), lengthMs)));
         if (lockHere) canvas.unlockScreen();
 
         waitMs(p, 24);

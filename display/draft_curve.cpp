@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "display/note_view_geometry.h"
 #include "platform/rounding.h"
 #include "state/app_state.h"
 
@@ -22,7 +23,7 @@ void plotCurve(AppState& app, bool once) {
     const EditDraft& d = app.editDraft;
     const OffsetArray<float>& curve = app.editCurve.ratioPerSample;
     const double length = app.view.lengthSamples;
-    const auto columnOf = [&](long i) { return roundHalfEven(26 + 774.0 * static_cast<double>(i) / length); };
+    const auto columnOf = [&](long i) { return columnHalfEven(static_cast<double>(i), length); };
 
     // First pass: dots of one colour only, so any repeat of a dot can go.
     DotColumnMemory dots;

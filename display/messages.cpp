@@ -56,11 +56,12 @@ void showFlashNotice(AppState& app) {
     drawNoticeLines(app, false, 0);
 
     const double deadline = p.clock() + 10.0;
+    bool closed = false;
     for (;;) {
         p.sleepMs(20);
         const PointerState now = p.pointer();
         if (p.keyAvailable()) {
-            p.readKey();
+            closed = p.readKey() == kCloseKey;
             break;
         }
         if (now.buttons != 0 || std::abs(now.x - start.x) > 100 || std::abs(now.y - start.y) > 100 ||
@@ -71,6 +72,8 @@ void showFlashNotice(AppState& app) {
     app.messages.notice2.clear();
     // The notice panel draws nothing for empty lines, so the strip is cleared here.
     app.canvas.fillBox(0, 0, 827, 31, 30);
+    // The close button dismisses the notice like any key, and is not lost with it.
+    if (closed) actOnWindowClose(app);
 }
 
 void showZoomRefusedNotice(AppState& app) {

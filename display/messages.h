@@ -11,6 +11,8 @@ void showMessageBox(AppState& app);
 
 // Flashes messages.notice1/notice2 in the top strip, then keeps them until a key, a click, a
 // pointer move of more than 100 pixels, a Shift key or 10 s; then empties and clears them.
+// The window's close button ends the notice as a key does and is then acted on
+// (actOnWindowClose).
 void showFlashNotice(AppState& app);
 
 // The refusal shown when the zoom is asked for while an edit waits to be kept.

@@ -3,10 +3,11 @@
 #include <cstdlib>
 
 #include "analysis/pitch_detection.h"
-#include "state/app_state.h"
 #include "display/note_view.h"
+#include "display/note_view_geometry.h"
 #include "display/screen_lock.h"
 #include "platform/rounding.h"
+#include "state/app_state.h"
 
 namespace melo {
 
@@ -16,10 +17,8 @@ void drawPositionBar(AppState& app) {
     c.fillBox(26, 690, 800, 701, 190);
     const double count = app.workTrack.sampleCount;
     if (!(count > 0)) return;  // no track: no marker
-    const int left = static_cast<int>(
-        roundHalfEven(static_cast<double>(v.startSample - 1) / count * 774.0 + 26.0));
-    const int right = static_cast<int>(roundHalfEven(
-        (static_cast<double>(v.lengthSamples) + v.startSample - 1) / count * 774.0 + 26.0));
+    const int left = static_cast<int>(markerColumn(static_cast<double>(v.startSample - 1), count));
+    const int right = static_cast<int>(markerColumn(static_cast<double>(v.lengthSamples) + v.startSample - 1, count));
     v.markerLeft = left;
     v.markerRight = right;
     c.fillBox(left, 690, right, 701, 91);
@@ -51,7 +50,7 @@ void dragWindowMarker(AppState& app) {
         if (std::abs(x - lastX) <= 5) continue;
 
         const double count = app.workTrack.sampleCount;
-        long start = roundHalfEven(static_cast<double>(x - lastX) / 774.0 * count + v.startSample);
+        long start = roundHalfEven(trackSamplesForPixels(x - lastX, count) + v.startSample);
         if (start < 1) start = 1;
         if (start + v.lengthSamples > app.workTrack.sampleCount + 1L)
             start = app.workTrack.sampleCount + 1L - v.lengthSamples;

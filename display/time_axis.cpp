@@ -39,8 +39,9 @@ void drawTimeAxis(AppState& app) {
     const double s0 = app.view.startSample;
     if (!(fs > 0)) return;
     Canvas& c = app.canvas;
-    // The time the axis gives pixel x. It spreads the window over 768 pixels, not the 774 of
-    // the waveform and the dots, so its ticks run slightly ahead towards the right end.
+    // The time the axis gives pixel x. It spreads the window over 768 pixels, not over the
+    // plot's width like the waveform and the dots, so its ticks run slightly ahead towards the
+    // right end.
     const auto timeAt = [&](int x) {
         return static_cast<float>((static_cast<double>(x - 26) / 768.0 * len + s0 - 1.0) / fs);
     };

@@ -2,19 +2,13 @@
 
 #include <cmath>
 
+#include "display/note_view_geometry.h"
 #include "platform/rounding.h"
 
 namespace melo {
-namespace {
-
-double sampleUnder(int x, long startSample, long lengthSamples) {
-    return static_cast<double>(startSample) + (x - 26) / 774.0 * static_cast<double>(lengthSamples);
-}
-
-}  // namespace
 
 bool firstPointPossible(long startSample, long lengthSamples) {
-    return sampleUnder(622, startSample, lengthSamples) >= kFirstEditableSample;
+    return trackSampleAt(622, startSample, lengthSamples) >= kFirstEditableSample;
 }
 
 FirstPointPlacement placeFirstPoint(int x, int y, long startSample, long lengthSamples) {
@@ -25,7 +19,7 @@ FirstPointPlacement placeFirstPoint(int x, int y, long startSample, long lengthS
     }
     // Step right in 8-pixel moves until the pointer stands over an editable sample; the test
     // at 622 keeps the loop finite when the caller did not check firstPointPossible.
-    while (sampleUnder(p.x, startSample, lengthSamples) < kFirstEditableSample && p.x <= 622) {
+    while (trackSampleAt(p.x, startSample, lengthSamples) < kFirstEditableSample && p.x <= 622) {
         p.x += 8;
         p.steps.push_back({p.x, p.y, 6});
     }
@@ -71,10 +65,6 @@ PointRuleResult applyPointRules(const PointRuleInput& in) {
 
 double pointRangeOctaves(float maxShiftOctaves, bool ctrlHeld) {
     return static_cast<double>(maxShiftOctaves) * (ctrlHeld ? 2.0 : 1.0);
-}
-
-long windowIndexAt(int x, long lengthSamples) {
-    return nearestRatio(static_cast<long>(x - 26) * lengthSamples, 774);
 }
 
 }  // namespace melo

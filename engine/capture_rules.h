@@ -69,7 +69,4 @@ PointRuleResult applyPointRules(const PointRuleInput& in);
 // below; the renderer holds such a step at 0.05, see vibratoStep.)
 double pointRangeOctaves(float maxShiftOctaves, bool ctrlHeld);
 
-// Window index under pointer x: round((x - 26) * lengthSamples / 774).
-long windowIndexAt(int x, long lengthSamples);
-
 }  // namespace melo

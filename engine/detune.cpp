@@ -5,6 +5,7 @@
 
 #include "display/buttons.h"
 #include "display/cursor_shape.h"
+#include "display/note_view_geometry.h"
 #include "display/redraw_screen.h"
 #include "engine/curve_smoothing.h"
 #include "engine/draft.h"
@@ -13,13 +14,6 @@
 #include "platform/rounding.h"
 
 namespace melo {
-
-namespace {
-
-// Window index under screen column x.
-long indexAtColumn(double x, long length) { return roundHalfEven((x - 26) * length / 774.0); }
-
-}  // namespace
 
 int detuneAmountForKey(int digit) {
     long amount = roundHalfEven(2.0 * digit);
@@ -41,13 +35,13 @@ void buildDetuneLine(AppState& app, const std::array<DetunePoint, 6>& points) {
     curve.points[0] = {kDetuneOrigin.x, kDetuneOrigin.y, 1.0f};
     curve.pointCount = 1;
     curve.firstY = kDetuneOrigin.y;
-    draft.startIndex = static_cast<std::int32_t>(std::max(20L, roundHalfEven(34.0 * length / 774)));
+    draft.startIndex = static_cast<std::int32_t>(std::max(20L, windowIndexAt(kDetuneOrigin.x, length)));
     long previousEnd = draft.startIndex - 1;
     const long lastEnd = roundHalfEven(0.95 * length);
     for (int k = 1; k <= 6; ++k) {
         const DetunePoint& p = points[k - 1];
         const long segmentStart = previousEnd + 1;
-        long end = indexAtColumn(p.x, length);
+        long end = windowIndexAt(p.x, length);
         previousEnd = end;
         if (end > 0.95 * length) end = lastEnd;
         draft.endIndex = static_cast<std::int32_t>(end);

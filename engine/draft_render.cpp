@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/note_view_geometry.h"
 #include "platform/canvas.h"
 #include "platform/rounding.h"
 
@@ -74,7 +75,7 @@ public:
         long nextJump = r_.startIndex + kJumpFirstDelay;
         int baseColumn = -1;  // column of the last VIBRATO base-line pixel
         for (long i = r_.startIndex; i <= r_.endIndex; ++i) {
-            const int x = static_cast<int>(roundHalfEven(26.0 + 772.0 * static_cast<double>(i) / len));
+            const int x = static_cast<int>(renderProgressColumn(static_cast<double>(i), static_cast<double>(len)));
             if ((i % 30 == 0 || i == r_.startIndex) && observer_.progress(i, marks)) return DraftOutcome::Abandoned;
             if (i % 30 == 0) {
                 const double c = curveAt(i);
@@ -154,9 +155,9 @@ private:
         j.pixelsBefore = static_cast<long>(r_.marks.pixels.size());
         int x0 = x - 1, x1 = x;
         if (jump.forward && jump.stage == JumpStage::Tolerant) {
-            const double at = 774.0 * static_cast<double>(i) / static_cast<double>(s_.lengthSamples);
-            x0 = static_cast<int>(roundCoordinate(25.0 + at));
-            x1 = static_cast<int>(roundCoordinate(26.0 + at));
+            const double len = static_cast<double>(s_.lengthSamples);
+            x0 = static_cast<int>(barLeftEdge(static_cast<double>(i), len));
+            x1 = static_cast<int>(columnNearest(static_cast<double>(i), len));
         }
         j.marker = {x0, x1, s_.firstY - style.halfHeight, s_.firstY + style.halfHeight, style.colour};
         return j;
@@ -164,8 +165,8 @@ private:
 
     void offsetBars(double readPos) {
         const double len = static_cast<double>(s_.lengthSamples);
-        int a = static_cast<int>(roundCoordinate(26.0 + 774.0 * readPos / len));
-        int b = static_cast<int>(roundCoordinate(26.0 + 774.0 * static_cast<double>(r_.endIndex) / len));
+        int a = static_cast<int>(columnNearest(readPos, len));
+        int b = static_cast<int>(columnNearest(static_cast<double>(r_.endIndex), len));
         if (a > b) std::swap(a, b);
         r_.marks.offsetBars.push_back({a, b, s_.firstY - 9, s_.firstY - 3, 39});
         r_.marks.offsetBars.push_back({a, b, s_.firstY + 3, s_.firstY + 9, 39});
@@ -224,8 +225,8 @@ DraftRenderResult renderDraftPass(IndexedSpan<float> curve, IndexedSpan<const st
         const long q = r.quietEnd.quietEnd, o = r.quietEnd.offset;
         for (long n = std::max(r.endIndex, curve.first()); n <= std::min(len, curve.last()); ++n) curve[n] = 1.0f;
         const double at = static_cast<double>(len);
-        const int x0 = static_cast<int>(roundCoordinate(25.0 + 774.0 * static_cast<double>(q) / at));
-        const int x1 = static_cast<int>(roundCoordinate(27.0 + 774.0 * static_cast<double>(q + o) / at));
+        const int x0 = static_cast<int>(barLeftEdge(static_cast<double>(q), at));
+        const int x1 = static_cast<int>(barRightEdge(static_cast<double>(q + o), at));
         r.marks.quietBars.push_back({x0, x1, settings.firstY + 3, settings.firstY + 6, 2});
         r.marks.quietBars.push_back({x0, x1, settings.firstY - 6, settings.firstY - 3, 2});
         r.lineEnd = r.endIndex;

@@ -8,6 +8,7 @@
 #include "display/cursor_shape.h"
 #include "display/draft_curve.h"
 #include "display/messages.h"
+#include "display/note_view_geometry.h"
 #include "display/redraw_screen.h"
 #include "engine/capture_rules.h"
 #include "engine/curve_smoothing.h"
@@ -35,7 +36,7 @@ void drawLineDots(AppState& app, long from, long to, int colour) {
     const double length = static_cast<double>(app.view.lengthSamples);
     DotColumnMemory dots;
     for (long i = from; i <= to; i += 10) {
-        const double x = 26 + 774.0 * static_cast<double>(i) / length;
+        const double x = columnAt(static_cast<double>(i), length);
         if (x >= 800) continue;
         const long row = curveRow(app, curve[i]);
         if (dots.firstTime(roundCoordinate(x), row))

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "display/cursor_shape.h"
+#include "display/note_view_geometry.h"
 #include "display/notice_panel.h"
 #include "platform/cp437.h"
 #include "platform/rounding.h"
@@ -17,7 +18,11 @@ namespace {
 constexpr int kBarColour = 12;
 constexpr int kPollMs = 15;
 
-// The bar and the strip saved under it: x 26 to 774, five rows around the target.
+// The strip saved under the bar ends at x 774, the plot's width taken as a column; the bar never
+// reaches beyond it, since a line ends at 95 % of the window.
+constexpr int kStripRight = kPlotWidth;
+
+// The bar and the strip saved under it: x 26 to kStripRight, five rows around the target.
 struct TargetBar {
     float row = 0.0f;  // 0 before the first bar is drawn
     PixelImage saved;
@@ -26,11 +31,11 @@ struct TargetBar {
 void moveBar(AppState& app, TargetBar& bar, float row) {
     Canvas& c = app.canvas;
     if (bar.row != 0.0f) c.pasteRegion(26, bar.row - 2, bar.saved);
-    bar.saved = c.copyRegion(26, row - 2, 774, row + 2);
+    bar.saved = c.copyRegion(kPlotLeft, row - 2, kStripRight, row + 2);
     setCursorShape(app, CursorShape::Hand);
     bar.row = row;
     const double len = app.view.lengthSamples;
-    c.fillBox(26 + 774.0 * app.editDraft.startIndex / len, row - 2, 26 + 774.0 * app.editDraft.endIndex / len,
+    c.fillBox(columnAt(app.editDraft.startIndex, len), row - 2, columnAt(app.editDraft.endIndex, len),
               row + 2, kBarColour);
 }
 

@@ -7,10 +7,10 @@
 #include "display/messages.h"
 #include "display/notice_panel.h"
 #include "display/redraw_screen.h"
-#include "display/screen_areas.h"
 #include "display/text_decoration.h"
 #include "help/vibrato_page.h"
 #include "platform/cp437.h"
+#include "platform/key_names.h"
 #include "platform/rounding.h"
 #include "platform/wait.h"
 #include "state/app_state.h"
@@ -44,10 +44,20 @@ void waitForButtonRelease(AppState& app) {
     while (app.platform.pointer().buttons != 0) app.platform.sleepMs(20);
 }
 
+// The key whose press types this keyboard-buffer entry, or 0 when no key types it (the close
+// button).
+int keyTyping(const std::string& entry) {
+    for (int code = 1; code < scan::Count; ++code)
+        if (keyBufferEntry(code, false) == entry || keyBufferEntry(code, true) == entry) return code;
+    return 0;
+}
+
 // Leaves an element's page (nullptr: a topic without a page). The page stays while F1 is held
-// and closes with the first key or click after F1 has been released. The closing key is left
-// in the buffer and the closing click in app.input, so neither is lost. Without a page there
-// is nothing to close: the wait lasts only while F1 is held.
+// and closes with the first key or click after F1 has been released. That key or click only
+// closes the page: the page waits until the key and every mouse button are up and empties the
+// keyboard buffer, so the main loop sees neither a typed entry nor a held key or button (Enter
+// would keep a waiting edit, Esc drop it, Backspace undo, a click on a button act).
+// Without a page there is nothing to close: the wait lasts only while F1 is held.
 void leavePage(AppState& app, const HelpPage* page, bool firstWaitForRelease = false) {
     Platform& p = app.platform;
     if (page == nullptr) {
@@ -55,7 +65,6 @@ void leavePage(AppState& app, const HelpPage* page, bool firstWaitForRelease = f
         redrawScreen(app);
         return;
     }
-    PointerState closing;
     // A close of the window drained with the other keys is acted on once the page is gone.
     bool closeDrained = false;
     for (;;) {
@@ -64,39 +73,38 @@ void leavePage(AppState& app, const HelpPage* page, bool firstWaitForRelease = f
         firstWaitForRelease = false;
         closeDrained |= drainKeyboard(p);
         bool f1 = p.keyHeld(scan::F1);
-        bool byKey = false;
+        int closingKey = 0;
         for (;;) {
             p.sleepMs(20);
-            closing = p.pointer();
+            const int buttons = p.pointer().buttons;
             const bool f1Now = p.keyHeld(scan::F1);
             // Entries that F1 itself typed (and repeated) while it was held close nothing.
             if (f1 && !f1Now) closeDrained |= drainKeyboard(p);
             f1 = f1Now;
-            if (closing.buttons != 0) break;
-            if (p.keyAvailable()) {
-                byKey = true;
-                break;
-            }
+            if (buttons != 0) break;
+            const std::string key = p.readKey();
+            if (key.empty()) continue;
+            closeDrained |= key == kCloseKey;
+            closingKey = keyTyping(key);
+            break;
         }
-        if (!byKey) closeDrained |= drainKeyboard(p);
+        // F1 pressed again keeps the page up (it is drawn anew below), so its release is not
+        // waited for.
+        if (closingKey == scan::F1) closingKey = 0;
+        while (p.pointer().buttons != 0 || (closingKey != 0 && p.keyHeld(closingKey))) p.sleepMs(20);
+        closeDrained |= drainKeyboard(p);
         p.sleepMs(20);
         if (!p.keyHeld(scan::F1)) break;
     }
     redrawScreen(app);
-    app.input.mouseX = closing.x;
-    app.input.mouseY = closing.y;
-    app.input.mouseButtons = closing.buttons;
+    app.input.mouseButtons = 0;
     if (closeDrained) actOnWindowClose(app);
 }
 
 void showInformationPage(AppState& app) {
     clearNotice(app);
+    // The click on the information button that opened the page does not close it.
     leavePage(app, helpPageFor(topic::Information), true);
-    // A click on the information button closes the page and must not open it again.
-    if (app.input.mouseButtons != 0 && kInfoArea.contains(app.input.mouseX, app.input.mouseY)) {
-        waitForButtonRelease(app);
-        app.input.mouseButtons = 0;
-    }
 }
 
 // Reads keys 15 ms apart until one arrives; Esc and the close button end the program.

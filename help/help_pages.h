@@ -27,9 +27,9 @@ std::string helpPageLineText(const AppState& app, const HelpPageLine& line);
 
 // Shows the page of app.helpTopic and returns when the user has left it.
 // - An element's page stays while F1 is held and closes with the next key or click after F1
-//   has been released; that key stays in the keyboard buffer and the click in
-//   app.input.mouseButtons, so the main loop acts on them as usual. The main screen is redrawn.
-//   A topic without a page only waits until F1 is released.
+//   has been released. That key or click does nothing else: the page returns once the key and
+//   the mouse buttons are up, with the keyboard buffer empty and app.input.mouseButtons 0.
+//   The main screen is redrawn. A topic without a page only waits until F1 is released.
 // - The information page (97) does not close on the click that opened it.
 // - Topic 99 ends the program on Esc or the close button; topic 98 on the close button, and
 //   sets app.accompanimentAnswer to "ja", or "nix" for Esc. Neither redraws the main screen.

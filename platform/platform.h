@@ -110,6 +110,11 @@ public:
     virtual void setWindowTitle(const std::string& utf8Title) = 0;
     // Shows the canvas now (the backends also do it on unlock and inside sleeps and polls).
     virtual void present() = 0;
+    // Shows the window at its next scale that fits the desktop (every canvas pixel a square of
+    // that many screen pixels; pointer positions stay canvas pixels) and returns that scale;
+    // 0 where the window has no other scale, as on the headless backend, which always shows
+    // the canvas at 1.
+    virtual int stepWindowScale() { return 0; }
 
     // Audio player: one file at a time, read through one descriptor when it is opened.
     // audioOpen returns 0 on success, otherwise an error code; audioLengthMs is 0 when no

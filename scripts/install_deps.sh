@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils imagemagick
   zenity sox
   libaubio-dev desktop-file-utils
+  dpkg-dev
   clang libclang-rt-dev
   util-linux
 )

@@ -112,12 +112,12 @@ std::string usageText() {
 std::string helpText() {
     return "melodraxium-pitch: Intonationsbericht einer Gesangsspur (16 Bit mono WAV).\n\n" + usageText() +
            "\n"
-           "  --filter F     Erkennungsfilter wie im Programm (Vorgabe UMIT)\n"
+           "  --tracker T    yin: das YIN-Verfahren von aubio, Methode yinfast (Vorgabe);\n"
+           "                 view: die Nulldurchgänge der Notenansicht, wie die Punkte im Programm\n"
+           "  --filter F     mit view: Erkennungsfilter wie im Programm (Vorgabe UMIT)\n"
+           "  --offset N     mit view: OFFSET wie N-mal F2 im Programm, 0 bis 4 (Vorgabe 0)\n"
            "  --calib HZ     Tonhöhe des A, 360 bis 520 Hz (Vorgabe 440)\n"
-           "  --offset N     OFFSET wie N-mal F2 im Programm, 0 bis 4 (Vorgabe 0)\n"
-           "  --tracker T    view: die Nulldurchgänge der Notenansicht (Vorgabe);\n"
-           "                 yin: das YIN-Verfahren (aubio), besser für Chöre und hauchige Stimmen\n"
-           "  --csv AUS      die Tonhöhenspur: eine Zeile je erkannter Periode\n"
+           "  --csv AUS      die Tonhöhenspur: eine Zeile je Analysefenster (yin) oder Periode (view)\n"
            "  --notes AUS    der Notenbericht als CSV\n"
            "  --midi AUS     die Noten als MIDI-Datei, die Abweichung als Pitch-Bend\n\n"
            "Der Notenbericht erscheint immer auf der Standardausgabe: jede Note von mindestens\n"

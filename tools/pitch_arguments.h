@@ -20,7 +20,7 @@ struct PitchToolOptions {
     int filter = 2;  // 0 .. 5: BASS, MANN, UMIT, HMIT, FRAU, HOCH; FILTER UMIT as in the program
     std::int32_t calibrationHz = 440;
     int offsetSteps = 0;  // how often F2 was pressed: 0 .. 4
-    Tracker tracker = Tracker::View;
+    Tracker tracker = Tracker::Yin;  // --tracker view: the note view's zero crossings
     std::string csvPath, notesPath, midiPath;  // "" when not asked for
 };
 

@@ -117,7 +117,14 @@ std::optional<std::vector<std::string>> intakeReportFile(ReportSession& session,
         setDurationRejectionLines(m, d);
         return shownLines(m);
     }
-    if (!loadWorkSamples(app, track.realPath)) return unreadableLines(m, chosen, false);
+    // The program would load the samples now; the report reads them in blocks as it goes.
+    track.sampleCount = std::max<std::int32_t>(track.dataBytes, 0) / 2;
+    if (!session.samples.open(track.realPath, track.dataStart, track.sampleCount))
+        return unreadableLines(m, chosen, false);
+    // Nothing is drawn or edited here: the window buffers of the derived sizes (tens of MB at
+    // 96 kHz) are given back before the analysis needs its own.
+    app.windows = WindowBuffers{};
+    app.editCurve.ratioPerSample = OffsetArray<float>{};
     app.trackLoaded = true;
     return std::nullopt;
 }
@@ -128,38 +135,27 @@ std::vector<PitchPoint> measureLoadedTrack(ReportSession& session, const PitchTo
     const WorkTrack& track = app.workTrack;
     const long count = track.sampleCount;
     const bool showProgress = progress && count > track.sampleRate * kLongFileSeconds;
-    std::FILE* lines = showProgress ? progress : nullptr;
+    ProgressLines report(showProgress ? progress : nullptr, "Analyse");
+    const WorkFileBlocks& file = session.samples;
+    const SampleBlockReader read = [&file](long first, long length, std::int16_t* dest) {
+        file.read(first, length, dest);
+    };
 
-    if (options.tracker == Tracker::Yin) {
-        ProgressLines report(lines, "Analyse");
-        return trackPitchYin(track.samples.data() + 1, count, track.sampleRate, {}, std::ref(report),
-                             defaultFilterThreadCount());
-    }
+    if (options.tracker == Tracker::Yin)
+        return trackPitchYinInBlocks(read, count, track.sampleRate, {}, std::ref(report), defaultFilterThreadCount());
 
-    // The program's kernel and filtering pass, without its panel.
+    // The program's kernel, filtering and crossing scan, without its panel and its tracks.
     app.settings.detectionFilter = static_cast<float>(options.filter);
     app.settings.calibrationHz = options.calibrationHz;
     app.settings.noteOffset = noteOffsetAfterSteps(options.offsetSteps);
     designDetectionKernel(app);
-    const int n = app.detectionKernel.halfLength;
-    const long outputs = count - n + 1;  // j = N .. sampleCount
-    if (outputs > 0) {
-        const PreparedKernel kernel(app.detectionKernel.coefficients.data(), n);
-        FilterWorkers workers(track.samples.data() + n, app.filteredTrack.samples.at(n), outputs, kernel,
-                              defaultFilterThreadCount());
-        ProgressLines report(lines, "Filterung");
-        for (long done = 0; done < outputs;) {
-            done = workers.waitUntilDone(std::min(outputs, done + (1L << 20)));
-            report(static_cast<double>(done) / static_cast<double>(outputs));
-        }
-    }
-    ProgressLines report(lines, "Analyse");
-    return measurePitchTrack(app.filteredTrack.samples.at(1), track.samples.data() + 1, count,
-                             {.sampleRate = track.sampleRate,
-                              .calibrationHz = app.settings.calibrationHz,
-                              .noteOffset = app.settings.noteOffset,
-                              .filter = static_cast<DetectionFilter>(options.filter)},
-                             app.settings.voiceRange, std::ref(report));
+    const PreparedKernel kernel(app.detectionKernel.coefficients.data(), app.detectionKernel.halfLength);
+    return measurePitchTrackInBlocks(read, count, kernel,
+                                     {.sampleRate = track.sampleRate,
+                                      .calibrationHz = app.settings.calibrationHz,
+                                      .noteOffset = app.settings.noteOffset,
+                                      .filter = static_cast<DetectionFilter>(options.filter)},
+                                     app.settings.voiceRange, defaultFilterThreadCount(), std::ref(report));
 }
 
 std::string pitchTrackCsv(const std::vector<PitchPoint>& track, double calibrationHz) {
@@ -185,7 +181,8 @@ std::string reportSummary(const std::string& input, const PitchToolOptions& opti
                           const std::vector<SteadyNote>& notes) {
     std::string text = "Intonationsbericht: " + input + "\n";
     if (options.tracker == Tracker::Yin)
-        text += format("Verfahren: YIN (aubio), A = %d Hz\n", static_cast<int>(options.calibrationHz));
+        text += format("Verfahren: YIN (aubio), Methode %s, A = %d Hz\n", kYinMethod,
+                       static_cast<int>(options.calibrationHz));
     else
         text += format("Verfahren: Nulldurchgänge der Notenansicht, FILTER %s, OFFSET %.2f, A = %d Hz\n",
                        filterName(options.filter), static_cast<double>(noteOffsetAfterSteps(options.offsetSteps)),

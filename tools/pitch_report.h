@@ -10,21 +10,24 @@
 
 #include "analysis/note_report.h"
 #include "analysis/pitch_track.h"
+#include "audio/work_file_blocks.h"
 #include "platform/headless/headless_platform.h"
 #include "state/app_state.h"
 #include "tools/pitch_arguments.h"
 
 namespace melo::pitchtool {
 
-// The program's state without a window, to run its intake and its filter on.
+// The program's state without a window, to run its intake and its filter on. The samples stay
+// in the file and are read from it in blocks.
 struct ReportSession {
     HeadlessPlatform platform;
     AppState app{platform};
+    WorkFileBlocks samples;
 };
 
-// The program's checks and loading of a work file (the name as the open dialog would return
-// it). Empty when the file is loaded; otherwise the lines of the program's message (UTF-8,
-// empty lines left out).
+// The program's checks of a work file (the name as the open dialog would return it), and the
+// file opened for reading its samples. Empty when the file is taken; otherwise the lines of
+// the program's message (UTF-8, empty lines left out).
 std::optional<std::vector<std::string>> intakeReportFile(ReportSession& session, const std::string& path,
                                                          std::uint32_t availableMemoryBytes);
 

@@ -23,11 +23,20 @@ struct YinSettings {
 std::uint32_t yinFrameSize(long sampleRate);
 std::uint32_t yinHopSize(long sampleRate);
 
+// The aubio pitch method the tracker uses: YIN with its difference function taken by FFT.
+inline constexpr const char* kYinMethod = "yinfast";
+
 // samples[0 .. count - 1]: the track. One point per frame with a confident pitch in the band,
 // timed at the frame's centre, with the frame's peak as its level. Long tracks are cut into
 // stretches tracked on up to `threads` threads; the points are the same for any number.
 std::vector<PitchPoint> trackPitchYin(const std::int16_t* samples, long count, long sampleRate,
                                       const YinSettings& settings = {}, const ProgressReport& progress = {},
                                       int threads = 1);
+
+// The same points for a track of `count` samples read in stretches of `stretchSeconds` (each
+// with one frame before it), so that no more than a stretch per thread is held at a time.
+std::vector<PitchPoint> trackPitchYinInBlocks(const SampleBlockReader& read, long count, long sampleRate,
+                                              const YinSettings& settings = {}, const ProgressReport& progress = {},
+                                              int threads = 1, double stretchSeconds = 4.0);
 
 }  // namespace melo

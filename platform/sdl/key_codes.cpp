@@ -146,6 +146,9 @@ std::string keyDownEntry(SDL_Scancode scancode, SDL_Keycode key, Uint16 modifier
     // for it. The letter is taken from the layout, so Ctrl+Z is Z on any keyboard.
     if ((modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT) && key >= SDLK_a && key <= SDLK_z)
         return std::string(1, static_cast<char>(key - SDLK_a + 1));
+    // Space with Ctrl (the audition of the waiting edit) brings no text event either; it
+    // types a blank as on a PC keyboard.
+    if ((modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT) && code == scan::Space) return " ";
     return "";
 }
 

@@ -1,7 +1,8 @@
 // How SDL's keyboard maps onto the PC keyboard the program reads: set-1 scan codes for held
 // keys, and the keyboard-buffer entries of the keys that type no text (Enter, Esc, the function
 // and cursor keys ...). Printable characters come from SDL's text events instead, so they
-// follow the user's keyboard layout.
+// follow the user's keyboard layout; only with Ctrl held, when SDL sends no text, do a letter
+// (its control character) and Space (a blank) come from the key-down event.
 #pragma once
 
 #include <SDL_keyboard.h>

@@ -18,6 +18,12 @@ void SdlPlatform::handleEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) keys_.push(kCloseKey);
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED) reshowWindow();
+            // A new size (after F11) brings a new window surface: the next look shows the
+            // whole frame on it.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                shownPixels_.clear();
+                shownVersion_ = ~std::uint64_t{0};
+            }
             break;
         case SDL_KEYDOWN:
             // Repeats count like fresh presses, as on a real keyboard.
@@ -50,10 +56,12 @@ PointerState SdlPlatform::pointer() {
     PointerState state;
     int x = 0, y = 0;
     const Uint32 buttons = SDL_GetMouseState(&x, &y);
-    const bool inside = SDL_GetMouseFocus() == window_ && x >= 0 && x < Canvas::kWidth && y >= 0 &&
-                        y < Canvas::kHeight;
-    state.x = inside ? x : -1;
-    state.y = y;
+    // The window shows every canvas pixel as a scale_ x scale_ square: the pointer is given in
+    // canvas pixels.
+    const bool inside = SDL_GetMouseFocus() == window_ && x >= 0 && x < Canvas::kWidth * scale_ && y >= 0 &&
+                        y < Canvas::kHeight * scale_;
+    state.x = inside ? x / scale_ : -1;
+    state.y = y >= 0 ? y / scale_ : -((-y + scale_ - 1) / scale_);
     int held = 0;
     if (buttons & SDL_BUTTON_LMASK) held |= kLeftButton;
     if (buttons & SDL_BUTTON_RMASK) held |= kRightButton;
@@ -64,7 +72,12 @@ PointerState SdlPlatform::pointer() {
 }
 
 void SdlPlatform::movePointer(int x, int y) {
-    SDL_WarpMouseInWindow(window_, x, y);
+    // Into the pixel's square at the place the pointer has inside its square now, so a nudge
+    // and back leaves it where the user put it (the middle when it is outside the window).
+    int nowX = -1, nowY = -1;
+    SDL_GetMouseState(&nowX, &nowY);
+    const auto within = [this](int now) { return now >= 0 ? now % scale_ : scale_ / 2; };
+    SDL_WarpMouseInWindow(window_, x * scale_ + within(nowX), y * scale_ + within(nowY));
     pumpEvents();
 }
 

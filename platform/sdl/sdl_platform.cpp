@@ -8,6 +8,7 @@
 #include "platform/sdl/drawn_file_dialog.h"
 #include "platform/sdl/file_dialogs.h"
 #include "platform/sdl/system_info.h"
+#include "platform/window_scale.h"
 
 namespace melo {
 namespace {
@@ -18,7 +19,7 @@ constexpr int kPumpStepMs = 10;
 
 }  // namespace
 
-SdlPlatform::SdlPlatform()
+SdlPlatform::SdlPlatform(int scale, int savedScale)
     : audio_([this] { return clock(); }) {
     // A desktop editor: leave the screensaver and the compositor alone, let a click on the
     // unfocused window count, and let Ctrl+C in the terminal end the program as usual.
@@ -41,8 +42,10 @@ SdlPlatform::SdlPlatform()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         throw SdlStartError("keine grafische Anzeige gefunden");
     }
+    const SDL_Rect area = usableArea();
+    scale_ = startWindowScale(scale, savedScale, area.w, area.h);
     window_ = SDL_CreateWindow("MELODRAXIUM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               Canvas::kWidth, Canvas::kHeight, SDL_WINDOW_SHOWN);
+                               Canvas::kWidth * scale_, Canvas::kHeight * scale_, SDL_WINDOW_SHOWN);
     if (!window_) {
         const std::string error = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -128,6 +131,29 @@ void SdlPlatform::present() {
     if (!canvas_.locked()) showCanvas();
 }
 
+int SdlPlatform::stepWindowScale() {
+    const SDL_Rect area = usableArea();
+    const int next = nextWindowScale(scale_, area.w, area.h);
+    if (next == scale_) return 0;
+    scale_ = next;
+    const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    SDL_SetWindowSize(window_, Canvas::kWidth * scale_, Canvas::kHeight * scale_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    pumpEvents();
+    shownPixels_.clear();  // the whole frame again, at the new size
+    showCanvas();
+    return scale_;
+}
+
+SDL_Rect SdlPlatform::usableArea() const {
+    const int display = window_ ? std::max(SDL_GetWindowDisplayIndex(window_), 0) : 0;
+    SDL_Rect area{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 && SDL_GetDisplayBounds(display, &area) != 0)
+        area = {0, 0, Canvas::kWidth, Canvas::kHeight};  // unknown: the window as it always was
+    return area;
+}
+
 void SdlPlatform::service(bool query) {
     // The program asks for input many times in a row (pointer, buttons, keys, held keys):
     // asking the X server each time costs more than all the drawing of an idle screen, so
@@ -151,8 +177,11 @@ void SdlPlatform::showCanvas() {
     shownVersion_ = canvas_.version();
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    const bool sameSize = surface->w == Canvas::kWidth && surface->h == Canvas::kHeight;
-    const bool whole = !sameSize || surface != shownSurface_ || shownPixels_.empty() ||
+    // A window of the canvas at its scale takes the changed rectangle enlarged; a window of
+    // any other size (resized by a window manager, a high-density display) the whole frame
+    // stretched.
+    const bool exact = surface->w == Canvas::kWidth * scale_ && surface->h == Canvas::kHeight * scale_;
+    const bool whole = !exact || surface != shownSurface_ || shownPixels_.empty() ||
                        shownPalette_ != canvas_.palette();
     std::optional<PixelRect> changed = PixelRect{0, 0, Canvas::kWidth - 1, Canvas::kHeight - 1};
     if (!whole) changed = changedRect(shownPixels_.data(), canvas_.pixels(), Canvas::kWidth, Canvas::kHeight);
@@ -162,15 +191,27 @@ void SdlPlatform::showCanvas() {
     shownPixels_.assign(canvas_.pixels(), canvas_.pixels() + frameBuffer_.size());
     shownPalette_ = canvas_.palette();
     shownSurface_ = surface;
-    if (!sameSize) {
-        SDL_BlitScaled(frame_, nullptr, surface, nullptr);  // a scaled (high-density) window
+    if (!exact) {
+        SDL_BlitScaled(frame_, nullptr, surface, nullptr);
         SDL_UpdateWindowSurface(window_);
         return;
     }
     SDL_Rect rect{changed->x0, changed->y0, changed->width(), changed->height()};
-    SDL_Rect target = rect;
-    SDL_BlitSurface(frame_, &rect, surface, &target);
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    SDL_Rect target{rect.x * scale_, rect.y * scale_, rect.w * scale_, rect.h * scale_};
+    const SDL_PixelFormat* format = surface->format;
+    const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0xFF00 &&
+                      format->Bmask == 0xFF;
+    if (scale_ == 1) {
+        SDL_BlitSurface(frame_, &rect, surface, &target);
+    } else if (xrgb && SDL_LockSurface(surface) == 0) {
+        // Whole squares of each pixel, written straight into the window's pixels.
+        scaleRect(frameBuffer_.data(), Canvas::kWidth, *changed, scale_, static_cast<std::uint8_t*>(surface->pixels),
+                  surface->pitch);
+        SDL_UnlockSurface(surface);
+    } else {
+        SDL_BlitScaled(frame_, &rect, surface, &target);
+    }
+    SDL_UpdateWindowSurfaceRects(window_, &target, 1);
 }
 
 void SdlPlatform::reshowWindow() {

@@ -31,7 +31,10 @@ public:
 
 class SdlPlatform final : public Platform {
 public:
-    SdlPlatform();  // opens the window; throws SdlStartError
+    // Opens the window at `scale` (1 to 4); for 0 at `savedScale` when its window fits the
+    // desktop's usable area, else at the largest scale that fits in 90 % of it (see
+    // startWindowScale). Throws SdlStartError.
+    explicit SdlPlatform(int scale = 0, int savedScale = 0);
     ~SdlPlatform() override;
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -51,6 +54,8 @@ public:
     void setCursor(SystemCursor cursor) override;
     void setWindowTitle(const std::string& utf8Title) override;
     void present() override;
+    int stepWindowScale() override;
+    int windowScale() const { return scale_; }
 
     int audioOpen(const std::string& path, LinkPolicy links) override;
     double audioLengthMs() override;
@@ -86,9 +91,12 @@ private:
     // the same (a redraw of unchanged text).
     void showCanvas();
     void reshowWindow();  // shows the last frame again (after the window was covered)
+    // The width and height of the desktop's usable area (without panels) on the window's display.
+    SDL_Rect usableArea() const;
 
     Canvas canvas_;
     SDL_Window* window_ = nullptr;
+    int scale_ = 1;  // every canvas pixel a scale_ x scale_ square of the window
     SDL_Surface* frame_ = nullptr;  // the canvas as 32-bit pixels, over frameBuffer_
     std::vector<std::uint32_t> frameBuffer_;
     std::uint64_t shownVersion_ = ~std::uint64_t{0};

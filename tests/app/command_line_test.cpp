@@ -19,6 +19,7 @@ TEST(CommandLine, ParsesAFileAndTheTwoOptions) {
         std::vector<std::string> args;
         ProgramCommand command;
         std::string file;
+        int scale = 0;
     };
     const Case cases[] = {
         {{}, ProgramCommand::Run, ""},
@@ -33,6 +34,18 @@ TEST(CommandLine, ParsesAFileAndTheTwoOptions) {
         {{"a.wav", "b.wav"}, ProgramCommand::Usage, ""},
         {{""}, ProgramCommand::Usage, ""},
         {{"--", "--help"}, ProgramCommand::Run, "--help"},
+        {{"--scale", "2"}, ProgramCommand::Run, "", 2},
+        {{"--scale=4", "take.wav"}, ProgramCommand::Run, "take.wav", 4},
+        {{"take.wav", "--scale", "1"}, ProgramCommand::Run, "take.wav", 1},
+        {{"--scale", "3", "--scale", "2"}, ProgramCommand::Run, "", 2},  // the last one counts
+        {{"--", "--scale", "2"}, ProgramCommand::Usage, ""},             // two files
+        {{"--scale"}, ProgramCommand::Usage, ""},
+        {{"--scale", "0"}, ProgramCommand::Usage, ""},
+        {{"--scale", "5"}, ProgramCommand::Usage, ""},
+        {{"--scale", "1.5"}, ProgramCommand::Usage, ""},
+        {{"--scale", "take.wav"}, ProgramCommand::Usage, ""},
+        {{"--scale="}, ProgramCommand::Usage, ""},
+        {{"--scales", "2"}, ProgramCommand::Usage, ""},
     };
     for (const Case& c : cases) {
         const ProgramArguments parsed = parseProgramArguments(c.args);
@@ -40,9 +53,14 @@ TEST(CommandLine, ParsesAFileAndTheTwoOptions) {
         for (const std::string& a : c.args) shown += "[" + a + "]";
         EXPECT_EQ(parsed.command, c.command) << shown;
         EXPECT_EQ(parsed.file, c.file) << shown;
+        if (c.command == ProgramCommand::Run) {
+            EXPECT_EQ(parsed.scale, c.scale) << shown;
+        }
         EXPECT_EQ(parsed.error.empty(), c.command != ProgramCommand::Usage) << shown;
     }
     EXPECT_EQ(parseProgramArguments({"--verbose"}).error, "Unbekannte Option \"--verbose\".");
+    EXPECT_EQ(parseProgramArguments({"--scale", "5"}).error,
+              "Ungültiger Wert für --scale: \"5\" (erlaubt: 1, 2, 3 oder 4).");
 }
 
 std::string readAll(const std::string& path) {
@@ -66,7 +84,8 @@ TEST(CommandLine, TheProgramAnswersHelpVersionAndWrongOptions) {
     std::string out, err;
     EXPECT_EQ(run("--help", out, err), 0);
     EXPECT_EQ(out, programHelpText());
-    EXPECT_NE(out.find("Aufruf: melodraxium [DATEI.wav]"), std::string::npos);
+    EXPECT_NE(out.find("Aufruf: melodraxium [--scale 1|2|3|4] [DATEI.wav]"), std::string::npos);
+    EXPECT_NE(out.find("F11"), std::string::npos);
     EXPECT_EQ(err, "");
 
     EXPECT_EQ(run("--version", out, err), 0);
@@ -75,6 +94,12 @@ TEST(CommandLine, TheProgramAnswersHelpVersionAndWrongOptions) {
     EXPECT_EQ(run("--lauter", out, err), kExitWrongUsage);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "melodraxium: Unbekannte Option \"--lauter\".\n" + programUsageText());
+
+    // A wrong scale is refused before any window opens.
+    EXPECT_EQ(run("--scale 5 take.wav", out, err), kExitWrongUsage);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "melodraxium: Ungültiger Wert für --scale: \"5\" (erlaubt: 1, 2, 3 oder 4).\n" +
+                       programUsageText());
 
     EXPECT_EQ(run("a.wav b.wav", out, err), kExitWrongUsage);
     EXPECT_NE(err.find(programUsageText()), std::string::npos);

@@ -100,6 +100,25 @@ TEST(FlashNotice, FlashesThenStaysUntilDismissedAndClearsTheStrip) {
     }
 }
 
+TEST(FlashNotice, TheCloseButtonEndsTheNoticeAndIsActedOn) {
+    // In the main loop: with nothing unsaved the program ends; with unsaved edits the exit
+    // question comes, and Esc there goes back to the program.
+    for (const int unsaved : {0, 1}) {
+        SCOPED_TRACE(unsaved);
+        Fixture f;
+        f.app.mainLoopRunning = true;
+        f.app.unsavedChanges = unsaved;
+        const std::int64_t start = f.nowMs();
+        f.platform.schedule(TimelineEvent::close(start + 3000));
+        f.platform.schedule(TimelineEvent::keyDown(start + 4000, scan::Esc));
+        f.platform.schedule(TimelineEvent::keyUp(start + 4100, scan::Esc));
+        f.app.messages.notice1 = "eins";
+        EXPECT_EQ(f.ends([&] { showFlashNotice(f.app); }), unsaved == 0);
+        EXPECT_LT(f.nowMs() - start, 4500);
+        EXPECT_EQ(f.app.messages.line1.empty(), unsaved == 0) << "the exit question was asked";
+    }
+}
+
 TEST(FlashNotice, ZoomRefusalTexts) {
     Fixture f;
     f.platform.schedule(TimelineEvent::type(f.nowMs() + 2000, "x"));

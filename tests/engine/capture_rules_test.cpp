@@ -1,6 +1,7 @@
 // The pointer rules of a drawn line, decided without a screen.
 #include <gtest/gtest.h>
 
+#include "display/note_view_geometry.h"
 #include "engine/capture_rules.h"
 
 namespace melo {

@@ -21,6 +21,8 @@ TEST(KeyCodes, KeypadTypesCursorKeysWithoutNumLockAndNothingWithIt) {
     EXPECT_EQ(keyDownEntry(SDL_SCANCODE_A, SDLK_a, KMOD_NONE), "") << "letters arrive as text";
     EXPECT_EQ(keyDownEntry(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT), "");
     EXPECT_EQ(keyDownEntry(SDL_SCANCODE_Y, SDLK_z, KMOD_RCTRL), "\x1a") << "Ctrl+Z on a German layout";
+    EXPECT_EQ(keyDownEntry(SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_NONE), "") << "Space arrives as text";
+    EXPECT_EQ(keyDownEntry(SDL_SCANCODE_SPACE, SDLK_SPACE, KMOD_LCTRL), " ") << "Ctrl+Space brings no text";
 }
 
 TEST(KeyCodes, TextKeepsCodePage437CharactersAndDropsTheRest) {

@@ -85,6 +85,7 @@ TEST_F(RealWindow, TypedKeysArriveInTheBufferEncoding) {
         {"Left", "\0\x4b"s},
         {"Delete", "\0\x53"s},
         {"ctrl+a", "\x01"},
+        {"ctrl+space", " "},
     };
     for (const auto& [name, entry] : keys) {
         xdotool({"key", name});

@@ -121,27 +121,6 @@ long kalibPixelsOff(const std::string& window, const TempFolder& folder, int hz,
     }
 }
 
-// User plus system CPU time of a process so far, in seconds; negative when unreadable.
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t nameEnd = stat.rfind(')');  // the name in brackets may hold blanks
-    if (nameEnd == std::string::npos) return -1;
-    std::istringstream rest(stat.substr(nameEnd + 1));
-    std::vector<std::string> fields;  // from field 3 (state) on
-    for (std::string field; rest >> field;) fields.push_back(field);
-    if (fields.size() < 13) return -1;
-    return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A value of /proc/PID/status ("VmRSS", "VmHWM" in kB, "Threads"); negative when unreadable.
-long statusValue(pid_t pid, const std::string& key) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
-    return -1;
-}
-
 // The process's share of one core over `seconds` of wall time, as a printable figure
 // (empty when /proc could not be read).
 std::string cpuShare(pid_t pid, double seconds) {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -153,7 +155,8 @@ DialogStub writeDialogStub(const TempFolder& folder, const std::string& answer, 
     return stub;
 }
 
-ProgramRun::ProgramRun(const std::map<std::string, std::string>& variables) {
+ProgramRun::ProgramRun(const std::map<std::string, std::string>& variables,
+                       const std::vector<std::string>& arguments) {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const char* eq = std::strchr(*entry, '=');
@@ -165,9 +168,12 @@ ProgramRun::ProgramRun(const std::map<std::string, std::string>& variables) {
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
     char program[] = MELODRAXIUM_PROGRAM;
-    char* argv[] = {program, nullptr};
+    std::vector<std::string> argumentCopies = arguments;
+    std::vector<char*> argv{program};
+    for (std::string& a : argumentCopies) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawn(&child, program, nullptr, nullptr, argv, envp.data()) == 0) pid_ = child;
+    if (posix_spawn(&child, program, nullptr, nullptr, argv.data(), envp.data()) == 0) pid_ = child;
 }
 
 ProgramRun::~ProgramRun() {
@@ -221,6 +227,27 @@ std::string wavFile(int formatTag, int channels, int sampleRate, int bitsPerSamp
                       le(static_cast<std::uint32_t>(bitsPerSample), 2);
     std::string body = "WAVE" + std::string("fmt ") + le(16, 4) + fmt + "data" + le(declared, 4) + data;
     return "RIFF" + le(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+// User plus system CPU time of a process so far, in seconds; negative when unreadable.
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t nameEnd = stat.rfind(')');  // the name in brackets may hold blanks
+    if (nameEnd == std::string::npos) return -1;
+    std::istringstream rest(stat.substr(nameEnd + 1));
+    std::vector<std::string> fields;  // from field 3 (state) on
+    for (std::string field; rest >> field;) fields.push_back(field);
+    if (fields.size() < 13) return -1;
+    return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A value of /proc/PID/status ("VmRSS", "VmHWM" in kB, "Threads"); negative when unreadable.
+long statusValue(pid_t pid, const std::string& key) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
+    return -1;
 }
 
 }  // namespace melo::test

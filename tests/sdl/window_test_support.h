@@ -86,10 +86,12 @@ struct DialogStub {
 DialogStub writeDialogStub(const TempFolder& folder, const std::string& answer, int exitCode);
 
 // The real program (MELODRAXIUM_PROGRAM) as a child process, with these variables set in its
-// environment on top of this process's. Killed at the end if it is still running.
+// environment on top of this process's and these arguments. Killed at the end if it is still
+// running.
 class ProgramRun {
 public:
-    explicit ProgramRun(const std::map<std::string, std::string>& variables = {});
+    explicit ProgramRun(const std::map<std::string, std::string>& variables = {},
+                        const std::vector<std::string>& arguments = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -111,6 +113,11 @@ private:
 std::string wavFile(int formatTag, int channels, int sampleRate, int bitsPerSample,
                     const std::string& data, std::uint32_t declaredDataBytes = 0xFFFFFFFF);
 
+
+// User plus system CPU time of a process so far, in seconds; negative when unreadable.
+double cpuSeconds(pid_t pid);
+// A value of /proc/PID/status ("VmRSS", "VmHWM" in kB, "Threads"); negative when unreadable.
+long statusValue(pid_t pid, const std::string& key);
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedVariable {

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "platform/cp437.h"
 #include "state/text_util.h"
+#include "platform/png_writer.h"
 #include "tests/session/session_support.h"
 
 namespace melo::session {
@@ -129,6 +130,18 @@ TEST(CommandLineFile, TheReplayRunnerPassesTheProgramsArguments) {
     EXPECT_EQ(text, "MELODRAXIUM  V1.4 - 96\nexit code 0, virtual time 0.000 s\n");
     const auto [wrongCode, none2] = runner("argument --lauter\n", text);
     EXPECT_EQ(wrongCode, 0);
+    EXPECT_NE(text.find("exit code 2, virtual time 0.000 s"), std::string::npos) << text;
+
+    // A scale is taken as the program takes it, and the runner's picture stays at 950 x 704; a
+    // wrong scale is a usage error of the program. F11 leaves the picture and the settings alone.
+    const auto [scaledCode, none3] = runner("argument --scale\nargument 3\nwait 1000\nkey F11\nsnap start\nclose\n", text);
+    EXPECT_EQ(scaledCode, 0) << text;
+    EXPECT_EQ(text.rfind("exit code 0, virtual time ", 0), 0u) << text;
+    const auto snap = readPng(s.musicFolder + "out/start.png");
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(std::pair(snap->width, snap->height), std::pair(950, 704));
+    const auto [wrongScale, none4] = runner("argument --scale=5\n", text);
+    EXPECT_EQ(wrongScale, 0);
     EXPECT_NE(text.find("exit code 2, virtual time 0.000 s"), std::string::npos) << text;
 }
 

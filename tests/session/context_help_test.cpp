@@ -1,8 +1,9 @@
 // F1 help pages and the information page in the running main loop: a page stays while F1 is
-// held, the next key or click closes it and still acts, a topic without a page swallows
+// held, the next key or click closes it and does nothing else, a topic without a page swallows
 // nothing, and the information page survives the click that opened it.
 #include <gtest/gtest.h>
 
+#include "audio/undo_store.h"
 #include "tests/session/session_support.h"
 
 namespace melo::session {
@@ -10,8 +11,8 @@ namespace {
 
 struct Loop : LoopSession {
     using LoopSession::LoopSession;
-    void run(std::int64_t closeAt) {
-        LoopSession::run(closeAt);
+    void run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare = {}) {
+        LoopSession::run(closeAt, prepare);
         ASSERT_EQ(s.exitCode, 0);
     }
     void pointerAt(std::int64_t ms, int x, int y) { s.platform.schedule(TimelineEvent::pointerMove(ms, x, y)); }
@@ -25,9 +26,7 @@ struct Loop : LoopSession {
     }
 };
 
-constexpr std::int32_t kStep = 71784;  // 0.42 of the window
-
-TEST(ContextHelp, F1KeepsThePageAndTheNextKeyClosesItAndActs) {
+TEST(ContextHelp, F1ReleasedKeepsThePageAndTheNextKeyClosesIt) {
     Loop l;
     l.pointerAt(Loop::kStart - 500, 400, 300);  // the note view
     l.hold(Loop::kStart, 1000, scan::F1);
@@ -40,30 +39,64 @@ TEST(ContextHelp, F1KeepsThePageAndTheNextKeyClosesItAndActs) {
     EXPECT_TRUE(l.showsFrame(0, 40, 55, 710)) << "the page of the note view";
     EXPECT_TRUE(l.showsFrame(1, 40, 55, 710)) << "the page stays after F1 is released";
     EXPECT_FALSE(l.showsFrame(2, 40, 55, 710)) << "the key closed it";
-    EXPECT_EQ(l.app().view.startSample, 1 + kStep) << "and the key stepped the window";
+    EXPECT_EQ(l.app().view.startSample, 1) << "and did not step the window";
 }
 
-TEST(ContextHelp, ATypedKeyThatClosesAPageIsNotLost) {
-    Loop l;
-    l.pointerAt(Loop::kStart - 500, 890, 170);  // SHIFT
-    l.hold(Loop::kStart, 400, scan::F1);
-    l.s.snapshotAt(Loop::kStart + 1000);
-    l.s.keyAt(Loop::kStart + 1500, scan::Space);  // closes the page, then plays
-    l.run(Loop::kStart + 8000);
-    EXPECT_TRUE(l.showsFrame(0, 90, 85, 690)) << "the SHIFT page";
-    EXPECT_EQ(l.s.platform.playedFiles().size(), 1u);
-    EXPECT_EQ(l.app().settings.tool, EditTool::Tune) << "F1 over the button does not click it";
+// A draft over window indices 20000 .. 29999 with every sample raised by `by`.
+void setDraft(AppState& app, int by) {
+    for (std::int32_t i = 0; i <= app.view.lengthSamples; ++i)
+        app.windows.draftWindow[i] = static_cast<std::int16_t>(app.windows.sourceWindow[i] + (i >= 20000 && i <= 29999 ? by : 0));
+    app.editDraft.exists = 1;
+    app.editDraft.startIndex = 20000;
+    app.editDraft.endIndex = 29999;
 }
 
-TEST(ContextHelp, AClickThatClosesAPageActsAsAClick) {
-    Loop l;
-    l.pointerAt(Loop::kStart - 500, 890, 170);  // SHIFT
-    l.hold(Loop::kStart, 400, scan::F1);
-    l.click(Loop::kStart + 1500, 866, 307);  // a short click on TOL
-    l.s.snapshotAt(Loop::kStart + 2500);
-    l.run(Loop::kStart + 3000);
-    EXPECT_TRUE(l.app().settings.tol);
-    EXPECT_FALSE(l.showsFrame(0, 90, 85, 690));
+TEST(ContextHelp, TheKeyOrClickThatClosesAPageDoesNothingElse) {
+    // One kept edit and a waiting draft: every closing key or click that would act on the main
+    // screen would change the draft, the UNDO count, the files or the audition.
+    struct Page { const char* name; int x, y; int x0, y0, w; };
+    const Page shift{"SHIFT", 890, 170, 90, 85, 690}, undo{"UNDO", 890, 67, 190, 55, 560},
+        speichern{"SPEICHERN", 890, 91, 140, 85, 655}, save{"SAVE", 890, 123, 145, 95, 645},
+        playWork{"PLAY", 868, 394, 110, 300, 630}, playDraft{"PLAY BEARBEITUNG", 915, 394, 130, 300, 630};
+    struct Case { Page page; int key; };  // key 0: a click on the page's own element
+    const Case cases[] = {
+        {shift, scan::Enter}, {shift, scan::Backspace}, {shift, scan::Esc}, {shift, scan::Space},
+        {undo, scan::Backspace}, {speichern, scan::Enter}, {playWork, scan::Space},
+        {shift, 0}, {undo, 0}, {speichern, 0}, {save, 0}, {playWork, 0}, {playDraft, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.page.name) + (k.key ? " closed by key " + std::to_string(k.key) : " closed by a click"));
+        Loop l;
+        l.pointerAt(Loop::kStart - 500, k.page.x, k.page.y);
+        l.hold(Loop::kStart, 400, scan::F1);
+        l.s.snapshotAt(Loop::kStart + 1000);
+        if (k.key != 0)
+            l.hold(Loop::kStart + 1500, 150, k.key);  // held as long as a quick press
+        else
+            l.click(Loop::kStart + 1500, k.page.x, k.page.y, kLeftButton, 150);
+        l.s.snapshotAt(Loop::kStart + 2500);
+        l.s.platform.schedule(TimelineEvent::type(Loop::kStart + 5000, "x"));  // answers the exit question
+        std::size_t dialogs = 0;
+        std::vector<std::int16_t> kept;
+        l.run(Loop::kStart + 4000, [&](AppState& app) {
+            setDraft(app, 100);
+            commitDraft(app);
+            setDraft(app, 200);
+            kept = app.workTrack.samples;
+            dialogs = l.s.platform.dialogRequests().size();
+        });
+        const AppState& app = l.app();
+        ASSERT_EQ(l.s.snapshots.size(), 2u);
+        EXPECT_TRUE(l.showsFrame(0, k.page.x0, k.page.y0, k.page.w)) << "the page was up";
+        EXPECT_FALSE(l.showsFrame(1, k.page.x0, k.page.y0, k.page.w)) << "and was closed";
+        EXPECT_EQ(app.editDraft.exists, 1) << "the draft waits";
+        EXPECT_EQ(app.undo.count, 1);
+        EXPECT_TRUE(app.workTrack.samples == kept) << "the track is as it was";
+        EXPECT_EQ(app.unsavedChanges, 1) << "nothing was saved";
+        EXPECT_EQ(l.s.platform.dialogRequests().size(), dialogs) << "no save dialog";
+        EXPECT_TRUE(l.s.platform.playedFiles().empty()) << "nothing was auditioned";
+        EXPECT_EQ(app.settings.tool, EditTool::Tune) << "no tool was chosen";
+    }
 }
 
 TEST(ContextHelp, F1OverASwitchWithoutAPageChangesNothingAndSwallowsNothing) {

@@ -195,6 +195,16 @@ TEST(DetuneSession, ShiftOnlyFlashesTheNotice) {
     EXPECT_EQ(missingGlyphPixels(d.s.snapshots[0], 16, 18, "           Linienzeichnen mit SHIFT & Maus geht hier nicht.", 0), 0);
 }
 
+TEST(DetuneSession, AWindowCloseDuringTheShiftNoticeEndsTheProgram) {
+    // Nothing unsaved: the close ends the program at once, not at the session's own close.
+    DetuneSession d;
+    d.hold(ToneSession::kStart + 500, 100, scan::LShift);
+    d.s.platform.schedule(TimelineEvent::close(ToneSession::kStart + 3000));  // the notice is up
+    d.run(ToneSession::kStart + 30000);
+    EXPECT_EQ(d.s.exitCode, 0);
+    EXPECT_LT(d.s.endUs, (ToneSession::kStart + 3500) * 1000);
+}
+
 TEST(VibratoSession, TheNextRenderUsesTheRateSetOnThePage) {
     ToneSession t(probe::sungTone(kA3, kRate, 0.0, 12000));
     const std::int64_t at = ToneSession::kStart + 100;

@@ -44,6 +44,8 @@ TEST(Install, PutsEveryFileInPlaceAndTheProgramFindsItsDemoFile) {
         EXPECT_TRUE(fs::is_regular_file(p)) << p;
         EXPECT_NE(fs::status(p).permissions() & fs::perms::owner_exec, fs::perms::none) << p;
     }
+    EXPECT_EQ(readAll(prefix / "share/doc/melodraxium/copyright"),
+              readAll(fs::path(MELODRAXIUM_SOURCE_DIR) / "LICENSE"));
     const fs::path demo = prefix / "share/melodraxium/DEMO.WAV";
     EXPECT_EQ(fs::file_size(demo), fs::file_size(fs::path(MELODRAXIUM_DEMO_WAV)));
     for (int size : {48, 128}) {

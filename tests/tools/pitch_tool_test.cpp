@@ -77,6 +77,87 @@ void writeMono16(const std::string& path, const std::vector<double>& signal, int
                          [&](long n) { return signal[static_cast<std::size_t>(n)]; });
 }
 
+// --- The default tracker on sung-like tones -----------------------------------------------------
+
+// Tones as a voice gives them: a glottal pulse rich in harmonics (falling 6 dB per octave up to
+// 5 kHz, as a sawtooth), either as it is or shaped into the vowel "a" by three formant
+// resonators (700, 1220 and 2600 Hz), with a slight vibrato of +-8 cents at 5.5 Hz. Four notes
+// of 1 s each, 0.5 s apart, from 1 s on; 9.5 s in all.
+enum class Voicing { Harmonics, Vowel };
+
+struct SungNote {
+    int semitone;
+    double cents;
+};
+
+// The first harmonics of a chest voice, relative to a sawtooth's 1/h: the second and third
+// stronger than the fundamental.
+constexpr double kChest[] = {0.5, 2.0, 2.4, 2.0, 1.5};
+
+std::vector<double> sungTones(Voicing voicing, const std::vector<SungNote>& notes, int rate) {
+    std::vector<double> signal(static_cast<std::size_t>(rate * 19 / 2), 0.0);
+    for (std::size_t k = 0; k < notes.size(); ++k) {
+        const double f = hzOf(notes[k].semitone, notes[k].cents);
+        const long first = rate + static_cast<long>(k) * rate * 3 / 2, length = rate;
+        double phase = 0.0;
+        // Two-pole resonators, one per formant, in series.
+        struct Resonator {
+            double a1, a2, gain, y1 = 0, y2 = 0;
+            double operator()(double x) {
+                const double y = gain * x - a1 * y1 - a2 * y2;
+                y2 = y1, y1 = y;
+                return y;
+            }
+        };
+        std::vector<Resonator> formants;
+        for (const auto& [centre, bandwidth] : {std::pair{450.0, 80.0}, {800.0, 90.0}, {2830.0, 160.0}}) {
+            const double r = std::exp(-3.14159265 * bandwidth / rate);
+            formants.push_back({-2.0 * r * std::cos(6.28318531 * centre / rate), r * r, 1.0 - r});
+        }
+        for (long n = 0; n < length; ++n) {
+            const double t = static_cast<double>(n) / rate;
+            phase += 6.28318531 * f * std::pow(2.0, 8.0 * std::sin(6.28318531 * 5.5 * t) / 1200.0) / rate;
+            double v = 0.0;
+            if (voicing == Voicing::Harmonics) {
+                for (int h = 1; h * f < 5000.0; ++h) v += kChest[std::min(h, 5) - 1] * std::sin(h * phase) / h;
+            } else {
+                for (int h = 1; h * f < 5000.0; ++h) v += std::sin(h * phase) / h;
+                for (Resonator& r : formants) v = r(v) * 4.0;
+            }
+            const double envelope = std::min({1.0, t / 0.04, (1.0 - t) / 0.04});
+            signal[static_cast<std::size_t>(first + n)] = v * envelope;
+        }
+        // The same loudness for every note and voicing.
+        double peak = 0.0;
+        for (long n = 0; n < length; ++n) peak = std::max(peak, std::fabs(signal[static_cast<std::size_t>(first + n)]));
+        for (long n = 0; n < length; ++n) signal[static_cast<std::size_t>(first + n)] *= 0.6 / peak;
+    }
+    return signal;
+}
+
+TEST(PitchTool, NamesSungTonesRightByDefault) {
+    const std::vector<SungNote> notes = {{7, -20.0}, {9, 15.0}, {12, 35.0}, {15, -40.0}};  // G3 A3 C4 D#4
+    const char* names[] = {"G3", "A3", "C4", "D#4"};
+    wavtest::TempFolder folder;
+    for (const Voicing voicing : {Voicing::Harmonics, Voicing::Vowel}) {
+        SCOPED_TRACE(voicing == Voicing::Harmonics ? "harmonics" : "vowel");
+        const std::string wav = folder.file("sung.wav"), notesCsv = folder.file("notes.csv");
+        writeMono16(wav, sungTones(voicing, notes, 44100), 44100);
+        const ToolRun run = runTool({wav, "--notes", notesCsv});
+        ASSERT_EQ(run.code, kExitDone) << run.err;
+        EXPECT_NE(run.out.find("Verfahren: YIN (aubio), Methode yinfast, A = 440 Hz\n"), std::string::npos)
+            << run.out;
+        const std::vector<ReportedNote> reported = readNotesCsv(notesCsv);
+        ASSERT_EQ(reported.size(), notes.size()) << run.out;
+        for (std::size_t k = 0; k < notes.size(); ++k) {
+            SCOPED_TRACE(names[k]);
+            EXPECT_EQ(reported[k].name, names[k]);
+            EXPECT_NEAR(reported[k].cents, notes[k].cents, 3.0);
+            EXPECT_NEAR(reported[k].start, 1.0 + 1.5 * static_cast<double>(k), 0.08);
+        }
+    }
+}
+
 // --- The note report of the note view's tracker on solo tones ---------------------------------
 
 // Four tones (0.8 s each, 0.5 s apart) with deviations of 0, +40, -55 and +30 cents. -55 cents
@@ -107,7 +188,7 @@ TEST(PitchTool, ListsEachSoloToneWithItsNameAndMedianCents) {
     ASSERT_TRUE(wavtest::sox(parts + wavtest::quoted(tones) + " pad 1 3"));  // 9.2 s: long enough
 
     const std::string notesCsv = folder.file("notes.csv"), trackCsv = folder.file("track.csv");
-    const ToolRun run = runTool({tones, "--notes", notesCsv, "--csv", trackCsv});
+    const ToolRun run = runTool({tones, "--tracker", "view", "--notes", notesCsv, "--csv", trackCsv});
     ASSERT_EQ(run.code, kExitDone) << run.err;
     EXPECT_NE(run.out.find("Verfahren: Nulldurchgänge der Notenansicht, FILTER UMIT"), std::string::npos) << run.out;
 
@@ -152,7 +233,7 @@ TEST(PitchTool, CalibrationMovesTheCents) {
     ASSERT_TRUE(wavtest::sox("-n -r 48000 -b 16 -c 1 " + wavtest::quoted(tone) +
                              " synth 2 sawtooth 220 lowpass 1200 vol 0.6 pad 3 4"));
     const std::string notesCsv = folder.file("notes.csv");
-    const ToolRun run = runTool({tone, "--calib", "432", "--notes", notesCsv});
+    const ToolRun run = runTool({tone, "--tracker", "view", "--calib", "432", "--notes", notesCsv});
     ASSERT_EQ(run.code, kExitDone) << run.err;
     const std::vector<ReportedNote> notes = readNotesCsv(notesCsv);
     ASSERT_EQ(notes.size(), 1u) << run.out;
@@ -225,7 +306,7 @@ MidiContents readMidi(const std::vector<std::uint8_t>& b) {
 TEST(PitchTool, FindsTheNotesOfTheDemoFileAndWritesThemAsMidi) {
     wavtest::TempFolder folder;
     const std::string notesCsv = folder.file("notes.csv"), midiPath = folder.file("demo.mid");
-    const ToolRun run = runTool({MELODRAXIUM_DEMO_WAV, "--notes", notesCsv, "--midi", midiPath});
+    const ToolRun run = runTool({MELODRAXIUM_DEMO_WAV, "--tracker", "view", "--notes", notesCsv, "--midi", midiPath});
     ASSERT_EQ(run.code, kExitDone) << run.err;
     const std::vector<ReportedNote> notes = readNotesCsv(notesCsv);
 
@@ -377,11 +458,14 @@ TEST(PitchTool, ShowsProgressForLongFilesOnly) {
     const ToolRun quiet = runTool({shortFile});
     EXPECT_EQ(quiet.code, kExitDone);
     EXPECT_EQ(quiet.err, "");
-    const ToolRun shown = runTool({longFile});
-    EXPECT_EQ(shown.code, kExitDone);
-    EXPECT_NE(shown.err.find("Filterung: 100 %\n"), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find("Analyse: "), std::string::npos) << shown.err;
-    EXPECT_LT(shown.err.find("Filterung: 100 %"), shown.err.find("Analyse: "));
+    // The file is read, filtered and measured in one pass, whose progress is shown in tenths.
+    for (const char* tracker : {"yin", "view"}) {
+        SCOPED_TRACE(tracker);
+        const ToolRun shown = runTool({longFile, "--tracker", tracker});
+        EXPECT_EQ(shown.code, kExitDone);
+        EXPECT_TRUE(shown.err.starts_with("Analyse: ")) << shown.err;
+        EXPECT_TRUE(shown.err.ends_with("Analyse: 100 %\n")) << shown.err;
+    }
 }
 
 TEST(PitchTool, ReportsAnOutputThatCannotBeWritten) {
@@ -430,9 +514,11 @@ TEST(PitchArguments, ParsesOptionsAndRefusesWrongOnes) {
     ASSERT_EQ(plain.command, PitchCommand::Analyse);
     EXPECT_EQ(plain.options.input, "-odd.wav");
     EXPECT_EQ(plain.options.filter, 2);  // FILTER UMIT, as the program starts
-    EXPECT_EQ(plain.options.tracker, Tracker::View);
+    EXPECT_EQ(plain.options.tracker, Tracker::Yin);
+    EXPECT_EQ(parsePitchArguments({"a.wav", "--tracker=view"}).options.tracker, Tracker::View);
 
     EXPECT_EQ(parsePitchArguments({"--help"}).command, PitchCommand::Help);
+    EXPECT_NE(helpText().find("yin: das YIN-Verfahren von aubio, Methode yinfast (Vorgabe)"), std::string::npos);
     EXPECT_EQ(parsePitchArguments({"x.wav", "--version"}).command, PitchCommand::Version);
     const std::vector<std::vector<std::string>> wrong = {
         {},

@@ -2,6 +2,7 @@
 // the track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,6 +56,37 @@ TEST(YinTracker, ThreadsGiveTheSamePoints) {
         EXPECT_EQ(one[k].timeSeconds, three[k].timeSeconds) << k;
         EXPECT_EQ(one[k].frequencyHz, three[k].frequencyHz) << k;
         EXPECT_EQ(one[k].level, three[k].level) << k;
+    }
+}
+
+TEST(YinTracker, StretchesReadInBlocksGiveThePointsOfOnePass) {
+    const std::vector<std::int16_t> s = threeStretches();
+    const long n = static_cast<long>(s.size());
+    const SampleBlockReader read = [&](long first, long length, std::int16_t* dest) {
+        for (long k = 0; k < length; ++k)
+            dest[k] = first + k >= 0 && first + k < n ? s[static_cast<std::size_t>(first + k)] : 0;
+    };
+    const std::vector<PitchPoint> onePass = trackPitchYinInBlocks(read, n, 48000, {}, {}, 1, 1e6);
+    ASSERT_GT(onePass.size(), 1000u);
+    struct Case {
+        double seconds;
+        int threads;
+    };
+    // Stretches of one hop, shorter than a frame, cut inside a tone and at its end.
+    for (const Case c : {Case{256.0 / 48000.0, 1}, Case{0.03, 2}, Case{0.7, 3}, Case{5.0, 2}, Case{4.0, 8}}) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s on " << c.threads << " threads");
+        std::vector<double> shares;
+        const std::vector<PitchPoint> points = trackPitchYinInBlocks(
+            read, n, 48000, {}, [&](double share) { shares.push_back(share); }, c.threads, c.seconds);
+        ASSERT_EQ(points.size(), onePass.size());
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            ASSERT_EQ(points[k].timeSeconds, onePass[k].timeSeconds) << k;
+            ASSERT_EQ(points[k].frequencyHz, onePass[k].frequencyHz) << k;
+            ASSERT_EQ(points[k].level, onePass[k].level) << k;
+        }
+        ASSERT_FALSE(shares.empty());
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+        EXPECT_EQ(shares.back(), 1.0);
     }
 }
 
