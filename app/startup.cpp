@@ -18,6 +18,7 @@
 #include "state/file_lookup.h"
 #include "display/messages.h"
 #include "state/program_exit.h"
+#include "state/session_journal.h"
 #include "state/settings_file.h"
 #include "state/temp_files.h"
 #include "audio/accompaniment.h"
@@ -29,6 +30,7 @@
 #include "display/redraw_screen.h"
 #include "display/text_decoration.h"
 #include "help/help_pages.h"
+#include "help/recovery_page.h"
 #include "platform/cp437.h"
 #include "platform/wait.h"
 
@@ -229,6 +231,7 @@ void runStartup(AppState& app) {
         // button ends the program as it would on the start screen.
         drainKeyboardActingOnClose(app);
     }
+    beginSessionJournal(app);  // ties the journal to the file as it was just read
 
     // A close pressed while the file was read still ends the program.
     drainKeyboardActingOnClose(app);
@@ -248,6 +251,7 @@ void runStartup(AppState& app) {
     app.accompaniment.channels = 1.0f;
     loadAccompaniment(app);
     redrawScreen(app);
+    offerJournalRecovery(app);
 
     drainKeyboardActingOnClose(app);
     app.helpTopic = 0;

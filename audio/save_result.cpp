@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/edit_journal.h"
 #include "audio/file_dialog.h"
 #include "audio/wav_format.h"
 #include "display/buttons.h"
@@ -145,6 +146,7 @@ void saveResult(AppState& app) {
     c.setTextColours(0, 14);
     redrawScreen(app);
     app.unsavedChanges = 0;
+    recordSaved(app, target);
     drawButton(app, Button::Save);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/filtering_pass.h"
+#include "audio/edit_journal.h"
 #include "display/cursor_shape.h"
 #include "display/messages.h"
 #include "display/redraw_screen.h"
@@ -175,6 +176,7 @@ void commitDraft(AppState& app) {
     app.unsavedChanges = 1;
     redrawScreen(app);
     setCursorShape(app, CursorShape::Normal);
+    recordKeptEdit(app, a + s, static_cast<std::int32_t>(n));
 }
 
 void undoLast(AppState& app) {
@@ -189,7 +191,8 @@ void undoLast(AppState& app) {
         const bool fits = n >= 1 && p >= 1 && p + n - 1 <= app.workTrack.sampleCount &&
                           app.filteredTrack.samples.contains(p) && app.filteredTrack.samples.contains(p + n - 1);
         // Only the first 4 n bytes belong to this slot.
-        if (fits && readSlot(path, undo.slotIdentity[slot], bytes, static_cast<std::size_t>(n) * 4)) {
+        const bool restored = fits && readSlot(path, undo.slotIdentity[slot], bytes, static_cast<std::size_t>(n) * 4);
+        if (restored) {
             for (std::int32_t i = 0; i < n; ++i) {
                 app.workTrack.samples[static_cast<std::size_t>(p + i)] =
                     sampleAt(bytes.data(), static_cast<std::size_t>(i));
@@ -214,6 +217,7 @@ void undoLast(AppState& app) {
         undo.currentSlot = undo.currentSlot - 1 < 1 ? undo.maxEntries : static_cast<std::int16_t>(undo.currentSlot - 1);
         redrawScreen(app);
         setCursorShape(app, CursorShape::Normal);
+        recordUndo(app, p, n, restored);
     }
     app.platform.sleepMs(10);
 }

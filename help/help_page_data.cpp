@@ -116,6 +116,7 @@ constexpr L kSpeichernLines[] = {
     {0, "SPEICHERN  -  im Arbeitsspeicher      (Enter-Taste)"},
     {4, "Eine neue Bearbeitung wird erst übernommen, wenn dieser Button geklickt wird."},
     {6, "Bearbeitungen gehen verloren, wenn man das Programm ohne SAVE beendet."},
+    {8, "Nach Absturz oder Ende ohne SAVE bietet der nächste Start sie wieder an."},
     {12, "So entsteht eine Bearbeitung:"},
     {15, "1.  Werkzeug wählen: SHIFT, VIBRATO, TUNE oder DETUNE."},
     {17, "2.  SHIFT-Taste halten, mit Mausklicks eine Linie zeichnen (DETUNE: 1-9)."},

@@ -87,6 +87,9 @@ public:
     virtual double clock() = 0;
     virtual void sleepMs(int ms) = 0;
 
+    // The calendar time in whole seconds since 1970 (UTC), for the times the program records.
+    virtual std::int64_t wallClockSeconds() = 0;
+
     // Uniform random numbers in [0, 1).
     virtual double random() = 0;
     virtual void seedRandom(double seed) = 0;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake make pkg-config
-  libsdl2-dev libpng-dev libx11-dev
+  libsdl2-dev libpng-dev libx11-dev zlib1g-dev
   console-data
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils imagemagick

@@ -11,6 +11,7 @@
 #include "platform/canvas.h"
 #include "platform/offset_array.h"
 #include "platform/platform.h"
+#include "state/session_journal.h"
 
 namespace melo {
 
@@ -237,6 +238,7 @@ struct AppState {
     InputState input;
     MessageLines messages;
     SearchTables searchTables;
+    JournalState journal;  // the session journal of kept edits (state/session_journal.h)
 
     double startTime = 0.0;
     std::string windowTitle = " M E L O D R A X I U M";

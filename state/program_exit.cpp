@@ -1,6 +1,7 @@
 #include "state/program_exit.h"
 
 #include "state/app_state.h"
+#include "state/session_journal.h"
 #include "state/temp_files.h"
 
 namespace melo {
@@ -9,6 +10,7 @@ void endProgram(AppState& app, int exitCode) {
     app.platform.audioStop();
     app.platform.audioClose();
     removeOwnTempFiles(app);
+    closeJournalAtEnd(app);
     throw ProgramExit{exitCode};
 }
 

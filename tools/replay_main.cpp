@@ -5,6 +5,7 @@
 // within the virtual-time limit, 2 for usage and script errors, 3 when the program failed
 // with an error or a snapshot could not be written.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,11 @@ int main(int argc, char** argv) {
 
     melo::HeadlessPlatform platform;
     platform.setEnvironment("TEMP", tmpDir.string());
+    // The session journal's folder: the caller's, so that one run can be killed and the next
+    // recover from it; otherwise one inside OUTDIR.
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    platform.setEnvironment("XDG_STATE_HOME",
+                            stateHome != nullptr && *stateHome != '\0' ? std::string(stateHome) : (outDir / "state").string());
     platform.setConfigFolder(withSlash(configDir.string()));
     platform.setProgramFolder(ownFolder(argv[0]));
 
@@ -106,8 +112,11 @@ int main(int argc, char** argv) {
     loadReplayScript(platform, script);  // the script's own env lines override TEMP
 
     int exitCode = 0;
+    bool killed = false;
     try {
         exitCode = melo::runProgram(platform, melo::commandLineFilePath(arguments.file));
+    } catch (const melo::ProgramKilled&) {
+        killed = true;
     } catch (const melo::VirtualTimeLimitReached& limit) {
         std::printf("did not end within the virtual-time limit (%.3f s)\n",
                     static_cast<double>(limit.limitMs) / 1000.0);
@@ -126,7 +135,10 @@ int main(int argc, char** argv) {
     for (const std::string& name : script.snapshotNames())
         if (!written.count(name))
             std::fprintf(stderr, "snapshot %s not taken: the program ended before it\n", name.c_str());
-    std::printf("exit code %d, virtual time %.3f s\n", exitCode,
-                static_cast<double>(platform.elapsedUs()) / 1e6);
+    if (killed)
+        std::printf("killed, virtual time %.3f s\n", static_cast<double>(platform.elapsedUs()) / 1e6);
+    else
+        std::printf("exit code %d, virtual time %.3f s\n", exitCode,
+                    static_cast<double>(platform.elapsedUs()) / 1e6);
     return snapshotFailed ? kFailure : kEnded;
 }

@@ -70,11 +70,14 @@ void HeadlessPlatform::sleepMs(int ms) {
 
 void HeadlessPlatform::checkTimeLimit() {
     std::int64_t now, limit;
+    bool killed;
     {
         std::lock_guard lock(mutex_);
         now = nowUs_;
         limit = limitUs_;
+        killed = killed_;
     }
+    if (killed) throw ProgramKilled{now - kStartUs};
     if (now - kStartUs > limit) throw VirtualTimeLimitReached{limit / 1000};
 }
 
@@ -146,6 +149,7 @@ void HeadlessPlatform::applyLocked(const TimelineEvent& event) {
         case TimelineEventKind::Close: pushKeyLocked(kCloseKey); break;
         case TimelineEventKind::Snapshot: pendingSnapshots_.push_back(event.text); break;
         case TimelineEventKind::Memory: memoryBytes_ = event.bytes; break;
+        case TimelineEventKind::Kill: killed_ = true; break;
     }
 }
 
@@ -155,6 +159,11 @@ void HeadlessPlatform::poll() {
         applyEventsUntilLocked(nowUs_);
     }
     if (!onProgramThread()) return;
+    {
+        // A kill takes effect at the query that reaches it, before the program acts on anything.
+        std::lock_guard lock(mutex_);
+        if (killed_) throw ProgramKilled{nowUs_ - kStartUs};
+    }
     presentIfChanged();
     takePendingSnapshots();
 }
@@ -237,6 +246,8 @@ void HeadlessPlatform::setWindowTitle(const std::string& utf8Title) {
     titleHistory_.push_back(utf8Title);
     titleTimesUs_.push_back(elapsedUs());
 }
+
+std::int64_t HeadlessPlatform::wallClockSeconds() { return wallStartSeconds_ + (elapsedUs() / 1000000); }
 
 // --- Random numbers ------------------------------------------------------------------------------
 

@@ -39,6 +39,13 @@ struct VirtualTimeLimitReached {
     std::int64_t limitMs = 0;
 };
 
+// Thrown by sleepMs and clock once a Kill event of the timeline was reached: the program stops
+// where it is, with no clean-up of its own (what a kill or a crash leaves). Not a
+// std::exception either.
+struct ProgramKilled {
+    std::int64_t atUs = 0;  // virtual time since the start
+};
+
 // A frame as the window showed it: palette indices and the palette in force.
 struct ShownFrame {
     std::vector<std::uint8_t> pixels;  // Canvas::kWidth * Canvas::kHeight
@@ -54,6 +61,7 @@ class HeadlessPlatform : public Platform {
 public:
     static constexpr std::int64_t kStartUs = 1'000'000'000;  // clock() at start: 1000 s
     static constexpr std::uint64_t kDefaultMemoryBytes = 4294967295u;
+    static constexpr std::int64_t kStartWallSeconds = 1797681600;  // 2026-12-19 12:00 UTC
 
     HeadlessPlatform();
     ~HeadlessPlatform() override;
@@ -63,6 +71,8 @@ public:
     // --- Platform -------------------------------------------------------------------------
     double clock() override;
     void sleepMs(int ms) override;
+    // The calendar time: kStartWallSeconds (or what setWallClockStart set) plus virtual time.
+    std::int64_t wallClockSeconds() override;
     double random() override;
     void seedRandom(double seed) override;
     PointerState pointer() override;
@@ -98,6 +108,7 @@ public:
     // pressed while that dialog is open: it is in the keyboard buffer when the dialog returns.
     void queueDialogAnswer(std::string answer, bool windowClosedMeanwhile = false);
     void setAvailableMemoryBytes(std::uint64_t bytes);  // limited to 4294967295
+    void setWallClockStart(std::int64_t seconds) { wallStartSeconds_ = seconds; }
     void setEnvironment(const std::string& name, const std::string& value);
     void setProgramFolder(std::string folder) { programFolder_ = std::move(folder); }
     void setConfigFolder(std::string folder) { configFolder_ = std::move(folder); }
@@ -149,6 +160,8 @@ private:
     PointerState pointer_;  // buttons: those held now
     ButtonLatch buttonLatch_;
     std::uint64_t memoryBytes_ = kDefaultMemoryBytes;
+    std::int64_t wallStartSeconds_ = kStartWallSeconds;
+    bool killed_ = false;
 
     ShownFrame shown_;
     std::uint64_t shownVersion_ = 0;

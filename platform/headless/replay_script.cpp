@@ -169,6 +169,9 @@ void Parser::line(int number, std::string_view text) {
     } else if (command == "close") {
         expectCount(args, 0, "close");
         add(TimelineEvent::close(t));
+    } else if (command == "kill") {
+        expectCount(args, 0, "kill");
+        add(TimelineEvent::kill(t));
     } else if (command == "dialog") {
         if (rest.empty()) fail("usage: dialog PATH|cancel");
         script_.dialogAnswers.push_back(rest == "cancel" ? std::string() : expandFolders(rest, folders_));

@@ -61,6 +61,8 @@ TimelineEvent TimelineEvent::close(std::int64_t atMs) {
     return make(atMs, TimelineEventKind::Close);
 }
 
+TimelineEvent TimelineEvent::kill(std::int64_t atMs) { return make(atMs, TimelineEventKind::Kill); }
+
 TimelineEvent TimelineEvent::snapshot(std::int64_t atMs, std::string name) {
     TimelineEvent e = make(atMs, TimelineEventKind::Snapshot);
     e.text = std::move(name);

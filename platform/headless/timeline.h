@@ -18,6 +18,7 @@ enum class TimelineEventKind {
     Close,        // the window's close button
     Snapshot,     // text: the snapshot's name
     Memory,       // bytes: available memory from now on
+    Kill,         // the program is ended at once, as by a kill: nothing of it runs after this
 };
 
 struct TimelineEvent {
@@ -39,6 +40,7 @@ struct TimelineEvent {
     static TimelineEvent close(std::int64_t atMs);
     static TimelineEvent snapshot(std::int64_t atMs, std::string name);
     static TimelineEvent memory(std::int64_t atMs, std::uint64_t bytes);
+    static TimelineEvent kill(std::int64_t atMs);
 
     bool operator==(const TimelineEvent&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "platform/sdl/drawn_file_dialog.h"
@@ -97,6 +98,8 @@ void SdlPlatform::sleepMs(int ms) {
         SDL_Delay(static_cast<Uint32>(std::min<long long>(left.count(), kPumpStepMs)));
     }
 }
+
+std::int64_t SdlPlatform::wallClockSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 double SdlPlatform::random() {
     // 53 random bits: every double in [0, 1) on the 2^-53 grid, equally likely.

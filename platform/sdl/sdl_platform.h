@@ -41,6 +41,7 @@ public:
 
     double clock() override;
     void sleepMs(int ms) override;
+    std::int64_t wallClockSeconds() override;
     double random() override;
     void seedRandom(double seed) override;
 

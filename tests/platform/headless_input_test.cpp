@@ -158,6 +158,18 @@ TEST(HeadlessInput, PointerWheelAndCloseButton) {
     EXPECT_EQ(p.readKey(), kCloseKey);
 }
 
+// A kill ends the program at the first query or sleep that reaches it, and at every one after.
+TEST(HeadlessInput, AKillStopsTheProgramWhereItIs) {
+    HeadlessPlatform p;
+    p.schedule(TimelineEvent::type(10, "a"));
+    p.schedule(TimelineEvent::kill(10));
+    p.sleepMs(5);
+    EXPECT_FALSE(p.keyAvailable());  // before the kill: the program runs
+    EXPECT_THROW(p.sleepMs(10), ProgramKilled);
+    EXPECT_THROW(p.readKey(), ProgramKilled);  // the typed key is never read
+    EXPECT_THROW(p.clock(), ProgramKilled);
+}
+
 TEST(HeadlessInput, AClickWithinOneSleepShowsUntilTheNextSleep) {
     HeadlessPlatform p;
     p.schedule(TimelineEvent::buttonDown(5, kLeftButton));

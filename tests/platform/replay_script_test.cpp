@@ -29,7 +29,8 @@ TEST(ReplayScript, CommandsBuildTheTimeline) {
         "wheel -3\n"
         "memory 53.5\n"
         "snap after_click\n"
-        "close\n");
+        "close\n"
+        "kill\n");
     const std::vector<E> expected = {
         E::keyDown(500, 63),
         E::keyUp(560, 63),
@@ -48,6 +49,7 @@ TEST(ReplayScript, CommandsBuildTheTimeline) {
         E::memory(1740, 56098816),  // 53.5 * 1024 * 1024
         E::snapshot(1740, "after_click"),
         E::close(1740),
+        E::kill(1740),
     };
     ASSERT_EQ(s.events.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.events[i], expected[i]) << "event " << i;
@@ -112,6 +114,7 @@ TEST(ReplayScript, ErrorsNameTheirLine) {
         {"click 1 2 up\n", 1},
         {"wheel x\n", 1},
         {"close now\n", 1},
+        {"kill -9\n", 1},
         {"dialog\n", 1},
         {"memory -1\n", 1},
         {"memory lots\n", 1},

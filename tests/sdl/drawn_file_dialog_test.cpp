@@ -42,6 +42,7 @@ public:
         if (!step.key.empty()) keys_.push_back(step.key);
         if (step.pointer) pointer_ = *step.pointer;
     }
+    std::int64_t wallClockSeconds() override { return 0; }
     double random() override { return 0.0; }
     void seedRandom(double) override {}
     PointerState pointer() override { return pointer_; }
