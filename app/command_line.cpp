@@ -22,24 +22,30 @@ ProgramArguments parseProgramArguments(const std::vector<std::string>& args) {
         if (!optionsEnded && (a == "--scale" || a.starts_with("--scale="))) {
             const bool joined = a != "--scale";
             if (!joined && i + 1 == args.size())
-                return {ProgramCommand::Usage, "", "Nach --scale fehlt der Wert (1, 2, 3 oder 4).", 0};
+                return {ProgramCommand::Usage, "", "Nach --scale fehlt der Wert (1, 2, 3 oder 4).", 0, ""};
             const std::string value = joined ? a.substr(8) : args[++i];
             parsed.scale = scaleValue(value);
             if (parsed.scale == 0)
                 return {ProgramCommand::Usage, "",
-                        "Ungültiger Wert für --scale: \"" + value + "\" (erlaubt: 1, 2, 3 oder 4).", 0};
+                        "Ungültiger Wert für --scale: \"" + value + "\" (erlaubt: 1, 2, 3 oder 4).", 0, ""};
+        } else if (!optionsEnded && a == "--klang") {
+            // The sound of the renders for this run: the tape or the voice-keeping shift.
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            if (value != "band" && value != "stimme")
+                return {ProgramCommand::Usage, "", "Nach --klang \"band\" oder \"stimme\" angeben, nicht \"" + value + "\".", 0, ""};
+            parsed.klang = value;
         } else if (!optionsEnded && a == "--") {
             optionsEnded = true;
         } else if (!optionsEnded && (a == "--help" || a == "-h")) {
-            return {ProgramCommand::Help, "", "", 0};
+            return {ProgramCommand::Help, "", "", 0, ""};
         } else if (!optionsEnded && a == "--version") {
-            return {ProgramCommand::Version, "", "", 0};
+            return {ProgramCommand::Version, "", "", 0, ""};
         } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-            return {ProgramCommand::Usage, "", "Unbekannte Option \"" + a + "\".", 0};
+            return {ProgramCommand::Usage, "", "Unbekannte Option \"" + a + "\".", 0, ""};
         } else if (a.empty()) {
-            return {ProgramCommand::Usage, "", "Der Dateiname ist leer.", 0};
+            return {ProgramCommand::Usage, "", "Der Dateiname ist leer.", 0, ""};
         } else if (fileGiven) {
-            return {ProgramCommand::Usage, "", "Nur eine Datei angeben, nicht auch \"" + a + "\".", 0};
+            return {ProgramCommand::Usage, "", "Nur eine Datei angeben, nicht auch \"" + a + "\".", 0, ""};
         } else {
             parsed.file = a;
             fileGiven = true;
@@ -68,16 +74,21 @@ std::string commandLineFilePath(const std::string& file) {
 }
 
 std::string programUsageText() {
-    return "Aufruf: melodraxium [--scale 1|2|3|4] [DATEI.wav]   (oder --help, --version)\n";
+    return "Aufruf: melodraxium [--scale 1|2|3|4] [DATEI.wav]   (oder --help, --version)\n"
+           "        weitere Option: --klang band|stimme\n";
 }
 
 std::string programHelpText() {
     return "MELODRAXIUM: Tonhöhen-Editor für eine Gesangsspur (WAV, mono, 44-96 kHz, 16 Bit).\n\n"
-           "Aufruf: melodraxium [--scale 1|2|3|4] [DATEI.wav]\n\n"
+           "Aufruf: melodraxium [--scale 1|2|3|4] [DATEI.wav]\n"
+           "        melodraxium [--scale 1|2|3|4] --klang band|stimme [DATEI.wav]\n\n"
            "  DATEI.wav    wird nach Startbild und Begrüßung ohne Öffnen-Dialog geöffnet\n"
            "  --scale N    zeigt jeden Bildpunkt als Quadrat von N x N Pixeln (Fenster 950 x 704\n"
            "               mal N); ohne --scale die größte Stufe, die in 90 % der Arbeitsfläche\n"
            "               passt, oder die zuletzt mit F11 gewählte. F11 schaltet weiter.\n"
+           "  --klang band     Bearbeitungen klingen wie ein Tonband\n"
+           "  --klang stimme   Bearbeitungen behalten Dauer und Klangfarbe der Stimme\n"
+           "                   (ohne --klang gilt die zuletzt mit F12 gewählte, sonst Band)\n"
            "  --help       zeigt diese Hilfe\n"
            "  --version    zeigt die Programmversion\n\n"
            "Ohne Datei fragt das Programm im Öffnen-Dialog nach der zu bearbeitenden Datei.\n";

@@ -1,5 +1,5 @@
-// The command line of the program: `melodraxium [--scale 1|2|3|4] [FILE.wav]`, `--help`,
-// `--version`. Parsed by a pure function; the file named is taken as the answer of the first
+// The command line of the program: `melodraxium [--scale 1|2|3|4] [--klang band|stimme]
+// [FILE.wav]`, `--help`, `--version`. Parsed by a pure function; the file named is taken as the answer of the first
 // open dialog.
 #pragma once
 
@@ -19,6 +19,7 @@ struct ProgramArguments {
     std::string file;   // "" when none was named
     std::string error;  // German, for Usage
     int scale = 0;      // --scale: 1 to 4, or 0 when not given (the window chooses)
+    std::string klang;  // "band" or "stimme" after --klang, "" when not given
 };
 
 // args without the program name. "--" ends the options, so a file may start with "-". The scale

@@ -26,6 +26,7 @@
 #include "engine/draft_commit.h"
 #include "engine/edit_curve_capture.h"
 #include "engine/detune.h"
+#include "engine/sound_mode.h"
 #include "help/context_help.h"
 #include "help/help_pages.h"
 #include "platform/cp437.h"
@@ -539,6 +540,14 @@ bool runIdlePass(AppState& app) {
     }
     if (held(scan::F1 + 3)) {
         toggleTuneFollowsDots(app);
+        return false;
+    }
+    if (held(scan::F12)) {
+        switchSoundMode(app);
+        while (held(scan::F12)) {  // one switch per press
+            p.sleepMs(10);
+            drainKeyboardActingOnClose(app);
+        }
         return false;
     }
     if (held(scan::F1) && !held(scan::F1 + 1)) {

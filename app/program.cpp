@@ -7,9 +7,10 @@
 
 namespace melo {
 
-int runProgram(Platform& platform, const std::string& openFile) {
+int runProgram(Platform& platform, const std::string& openFile, const std::string& klang) {
     AppState app(platform);
     app.commandLineFile = openFile;
+    app.commandLineKlang = klang;
     try {
         runStartup(app);
         runMainLoop(app);

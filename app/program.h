@@ -10,6 +10,7 @@ class Platform;
 
 // Runs the program until it ends; returns its exit code. `openFile` (from the command line) is
 // taken as the answer of the first open dialog; "" shows the dialog.
-int runProgram(Platform& platform, const std::string& openFile = "");
+// `klang` ("band", "stimme" or "") is the sound the command line chose for the run.
+int runProgram(Platform& platform, const std::string& openFile = "", const std::string& klang = "");
 
 }  // namespace melo

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        return melo::runProgram(*platform, openFile);
+        return melo::runProgram(*platform, openFile, parsed.klang);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "MELODRAXIUM: Unerwarteter Fehler: %s\n", error.what());
         return 1;

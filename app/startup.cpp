@@ -29,6 +29,7 @@
 #include "display/palette.h"
 #include "display/redraw_screen.h"
 #include "display/text_decoration.h"
+#include "engine/sound_mode.h"
 #include "help/help_pages.h"
 #include "help/recovery_page.h"
 #include "platform/cp437.h"
@@ -213,6 +214,7 @@ void runStartup(AppState& app) {
     app.settingsPath = p.configFolder() + "melodraxium.inf";
     if (const std::optional<std::string> follows = readSetting(app.settingsPath, kTuneFollowsDotsSetting))
         app.settings.tuneFollowsDots = *follows != "0";
+    app.settings.klang = startingSoundMode(app);
     app.unsavedChanges = 0;
     app.settings.tool = EditTool::Tune;
     computeNoteGrid(app);
@@ -221,6 +223,7 @@ void runStartup(AppState& app) {
     for (;;) {
         app.windowTitle = "MELODRAXIUM  V1.4 - 96";
         p.setWindowTitle(app.windowTitle);
+        showSoundModeInTitle(app);
         startScreen(app);
         redrawScreen(app);
         app.helpTopic = 99;

@@ -160,6 +160,11 @@ bool replacingText(const AppState& app, int t, std::string& a, std::string& b) {
 
 }  // namespace
 
+bool switchActsOnBandOnly(const AppState& app, int t) {
+    return app.settings.klang == SoundMode::Stimme &&
+           (t == topic::Korrektur || t == topic::Tol || t == topic::Bas || t == topic::Fla || t == topic::Lei);
+}
+
 StatusHelpLines statusHelpLines(const AppState& app, int t) {
     StatusHelpLines lines{"Hilfe |  ", " F1   |  ", false};
     std::string a, b;
@@ -168,6 +173,11 @@ StatusHelpLines statusHelpLines(const AppState& app, int t) {
     } else if (appendedText(app, t, a, b)) {
         lines.line1 += a;
         lines.line2 += b;
+        lines.hasText = true;
+    }
+    if (switchActsOnBandOnly(app, t)) {
+        // The switch still switches, but the Stimme render does not use it.
+        lines.line2 = toCp437("          Wirkt nur bei KLANG Band.  Jetzt: KLANG Stimme.   F12 schaltet um.");
         lines.hasText = true;
     }
     return lines;

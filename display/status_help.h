@@ -16,6 +16,10 @@ struct StatusHelpLines {
 };
 StatusHelpLines statusHelpLines(const AppState& app, int topic);
 
+// Whether the topic is one of the switches that only the tape render uses (KORREKTUR, TOL, BAS,
+// FLA, LEI) while the sound is Stimme: the status help and F1 then say so.
+bool switchActsOnBandOnly(const AppState& app, int topic);
+
 // Whether the element of the topic is clickable now, so the pointer turns into a hand.
 bool statusHelpWantsHand(const AppState& app, int topic);
 

@@ -20,6 +20,7 @@
 #include "engine/draft_pitch.h"
 #include "engine/draft_render.h"
 #include "engine/source_margins.h"
+#include "engine/voice_render.h"
 #include "platform/cp437.h"
 #include "platform/wait.h"
 #include "state/app_state.h"
@@ -254,6 +255,7 @@ void RenderAhead::start(AppState& app, long startIndex, long endIndex) {
     if (work_ && work_->worker.joinable()) work_->worker.join();
     work_.reset();
     if (app.settings.tool != EditTool::Shift && app.settings.tool != EditTool::Tune) return;
+    if (app.settings.klang != SoundMode::Band) return;  // the voice render is not computed ahead
     work_ = std::make_unique<Work>();
     Work& w = *work_;
     w.startIndex = startIndex;
@@ -337,11 +339,15 @@ void renderDraft(AppState& app, RenderAhead* ahead) {
     const auto randomPhase = static_cast<float>(p.random());
     const double startTime = p.clock();
     if (d.lineEnd > 0) {
-        // Each render starts from the drawn line, not from an earlier quiet end.
+        // Each render starts from the drawn line, not from an earlier quiet end (or the joins
+        // of a Stimme render).
         d.endIndex = d.lineEnd;
+        if (d.lineStart > 0) d.startIndex = d.lineStart;
         d.lineEnd = 0;
         redrawScreen(app);
     }
+    d.lineStart = 0;
+    const std::int32_t drawnStart = d.startIndex, drawnEnd = d.endIndex;
     fillSourceWindow(app);
 
     bool closeRead = false;
@@ -357,8 +363,14 @@ void renderDraft(AppState& app, RenderAhead* ahead) {
             if (t.joinable()) t.join();
         }
     } joiner{previewWorker};
-    // The render computed ahead stands only for this very render.
-    if (computed && computed->startIndex == d.startIndex && computed->endIndex == d.endIndex &&
+    const bool voice = app.settings.klang == SoundMode::Stimme;
+    // The render computed ahead stands only for this very render (always a tape render).
+    if (voice) {
+        r = renderVoicePass(IndexedSpan<float>(app.editCurve.ratioPerSample),
+                            IndexedSpan<const std::int16_t>(app.windows.sourceWindow),
+                            IndexedSpan<std::int16_t>(app.windows.draftWindow), d.startIndex, d.endIndex,
+                            renderSettings(app, randomPhase), screen);
+    } else if (computed && computed->startIndex == d.startIndex && computed->endIndex == d.endIndex &&
         sameSettings(computed->settings, renderSettings(app, randomPhase))) {
         if (computed->result.outcome == DraftOutcome::Rendered) {
             try {
@@ -377,6 +389,11 @@ void renderDraft(AppState& app, RenderAhead* ahead) {
     d.startIndex = static_cast<std::int32_t>(r.startIndex);
     d.endIndex = static_cast<std::int32_t>(r.endIndex);
     d.lineEnd = static_cast<std::int32_t>(r.lineEnd);
+    if (voice && (r.startIndex != drawnStart || r.endIndex != drawnEnd)) {
+        // The joins widened the stretch: the next render starts from the drawn line again.
+        d.lineStart = drawnStart;
+        d.lineEnd = drawnEnd;
+    }
     d.timeOffset = r.timeOffset;
     screen.drawNew(r.marks);
 

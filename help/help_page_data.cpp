@@ -213,6 +213,22 @@ constexpr L kKorrekturLines[] = {
 };
 constexpr int kKorrekturRules[] = {8 * 2 + 4, 8 * 49 + 4};
 
+constexpr L kKlangLines[] = {
+    {0, "KLANG    Band oder Stimme:  Taste F12 schaltet um."},
+    {4, "Band    (Voreinstellung)  Die Tonhöhe wird wie bei einem Tonband"},
+    {6, "        verändert: höher heißt schneller, und die Klangfarbe wandert mit."},
+    {8, "        Für kleine Korrekturen ideal. KORREKTUR, TOL, BAS, FLA und LEI"},
+    {10, "        wirken nur hier."},
+    {13, "Stimme  Die Tonhöhe folgt der Linie, Dauer und Klangfarbe der Stimme"},
+    {15, "        bleiben. Auch große Verschiebungen klingen nach derselben Stimme."},
+    {17, "        Der Übergang ins Original liegt etwas hinter der Linie, dort wo"},
+    {19, "        beide am besten zusammenpassen. Die Berechnung dauert länger."},
+    {22, "SHIFT, VIBRATO, TUNE und DETUNE klingen im gewählten KLANG."},
+    {24, "F12 bei wartender Bearbeitung berechnet sie im neuen KLANG noch einmal."},
+    {26, "Die Wahl bleibt für den nächsten Start gespeichert."},
+};
+constexpr int kKlangRules[] = {8 * 2 + 4};
+
 constexpr L kDetuneLines[] = {
     {0, "DETUNE   Künstliche Begleitstimme erzeugen mittels VERSTIMMEN "},
     {4, "DETUNE verstimmt den angezeigten Bereich von links bis etwa zur Mitte oder zu"},
@@ -369,6 +385,7 @@ constexpr HelpPage kSavePage{{145, 95, 645, 180}, kSaveLines, kSaveRules};
 constexpr HelpPage kShiftPage{{90, 85, 690, 396}, kShiftLines, kShiftRules};
 constexpr HelpPage kTunePage{{80, 135, 690, 353}, kTuneLines, kTuneRules};
 constexpr HelpPage kKorrekturPage{{90, 75, 680, 480}, kKorrekturLines, kKorrekturRules};
+constexpr HelpPage kKlangPage{{90, 135, 690, 250}, kKlangLines, kKlangRules};
 constexpr HelpPage kDetunePage{{90, 85, 690, 376}, kDetuneLines, kDetuneRules};
 constexpr HelpPage kFilterPage{{90, 85, 690, 325}, kFilterLines, kFilterRules};
 constexpr HelpPage kLeiPage{{99, 160, 645, 445}, kLeiLines, kLeiRules};
@@ -405,6 +422,7 @@ const HelpPage* helpPageFor(int t) {
         case topic::Navigation: return &kNavigationPage;
         case topic::Exit: return &kExitPage;
         case topic::Information: return &kInformationPage;
+        case topic::Klang: return &kKlangPage;
         default: return nullptr;
     }
 }

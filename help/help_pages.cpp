@@ -7,6 +7,7 @@
 #include "display/messages.h"
 #include "display/notice_panel.h"
 #include "display/redraw_screen.h"
+#include "display/status_help.h"
 #include "display/text_decoration.h"
 #include "help/vibrato_page.h"
 #include "platform/cp437.h"
@@ -206,6 +207,10 @@ void showHelpPage(AppState& app) {
         case topic::Information: showInformationPage(app); return;
         case topic::Vibrato: vibratoSettingsPage(app); return;  // leaves and redraws itself
         default: break;
+    }
+    if (switchActsOnBandOnly(app, t)) {
+        leavePage(app, helpPageFor(topic::Klang));
+        return;
     }
     leavePage(app, helpPageFor(t));
 }

@@ -10,10 +10,12 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth xdotool x11-xserver-utils x11-xkb-utils imagemagick
   zenity sox
-  libaubio-dev desktop-file-utils
+  libaubio-dev librubberband-dev desktop-file-utils
   dpkg-dev
   clang libclang-rt-dev
   util-linux
+  # only for the tests: a spoken voice to render (the voice-keeping render's session test)
+  espeak-ng
 )
 
 missing=()

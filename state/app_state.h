@@ -19,6 +19,10 @@ enum class CursorShape { Normal, Cross, Hand, Wait, NoEntryBlink, NoEntry };
 
 enum class EditTool : std::int16_t { None = 0, Shift = 1, Vibrato = 2, Tune = 3, Detune = 4 };
 
+// The sound of every render (KLANG, F12): the tape, which changes pitch and speed together, or
+// the voice-keeping shift, which keeps the duration and the colour of the voice.
+enum class SoundMode { Band, Stimme };
+
 enum class DetectionFilter { Bass = 0, Mann = 1, Umit = 2, Hmit = 3, Frau = 4, Hoch = 5 };
 
 // The loaded mono 16-bit work file.
@@ -96,6 +100,7 @@ struct Settings {
     std::int16_t vibratoStrength = 1;
     float maxShiftOctaves = 1.3f;
     bool tuneFollowsDots = true;  // TUNE: a click takes the row of the pitch dots near it (F4)
+    SoundMode klang = SoundMode::Band;
 };
 
 // One clicked point of a line: screen position and the pitch ratio it stands for.
@@ -131,6 +136,7 @@ struct EditDraft {
     std::int16_t exists = 0;
     std::int32_t startIndex = 0, endIndex = 0;  // window indices of the stretch, inclusive
     std::int32_t lineEnd = 0;      // the drawn end while a quiet end point moved endIndex
+    std::int32_t lineStart = 0;    // with lineEnd: the drawn start while a Stimme render widened the stretch
     std::int32_t timeOffset = 0;   // drift of the read position at the end of the last pass
 };
 
@@ -255,6 +261,8 @@ struct AppState {
     // A work file named on the command line: the answer of the first open dialog, which is then
     // not shown. Emptied when it is taken.
     std::string commandLineFile;
+    // The sound named on the command line (--klang band|stimme); "" when none was.
+    std::string commandLineKlang;
     float helpTopic = 0.0f;
     std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;

@@ -30,6 +30,8 @@ inline constexpr int Filter = 23;
 inline constexpr int Detune = 24;
 inline constexpr int Zoom = 25;
 inline constexpr int Offset = 26;
+// The KLANG page: F1 over a switch that acts on the tape only, while the sound is Stimme.
+inline constexpr int Klang = 27;
 inline constexpr int Information = 97;
 inline constexpr int AccompanimentQuestion = 98;
 inline constexpr int Welcome = 99;

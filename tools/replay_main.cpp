@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     bool killed = false;
     try {
-        exitCode = melo::runProgram(platform, melo::commandLineFilePath(arguments.file));
+        exitCode = melo::runProgram(platform, melo::commandLineFilePath(arguments.file), arguments.klang);
     } catch (const melo::ProgramKilled&) {
         killed = true;
     } catch (const melo::VirtualTimeLimitReached& limit) {

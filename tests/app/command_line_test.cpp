@@ -63,6 +63,34 @@ TEST(CommandLine, ParsesAFileAndTheTwoOptions) {
               "Ungültiger Wert für --scale: \"5\" (erlaubt: 1, 2, 3 oder 4).");
 }
 
+TEST(CommandLine, KlangTakesBandOrStimme) {
+    struct Case {
+        std::vector<std::string> args;
+        ProgramCommand command;
+        std::string klang, file;
+    };
+    const Case cases[] = {
+        {{"--klang", "stimme"}, ProgramCommand::Run, "stimme", ""},
+        {{"--klang", "band", "take.wav"}, ProgramCommand::Run, "band", "take.wav"},
+        {{"take.wav", "--klang", "stimme"}, ProgramCommand::Run, "stimme", "take.wav"},
+        {{"--scale", "2", "--klang", "stimme"}, ProgramCommand::Run, "stimme", ""},
+        {{"--klang", "Stimme"}, ProgramCommand::Usage, "", ""},
+        {{"--klang", "orgel"}, ProgramCommand::Usage, "", ""},
+        {{"--klang"}, ProgramCommand::Usage, "", ""},
+        {{"--", "--klang", "stimme"}, ProgramCommand::Usage, "", "--klang"},  // two files
+    };
+    for (const Case& c : cases) {
+        const ProgramArguments parsed = parseProgramArguments(c.args);
+        EXPECT_EQ(parsed.command, c.command) << c.args.size();
+        if (c.command == ProgramCommand::Run) {
+            EXPECT_EQ(parsed.klang, c.klang);
+            EXPECT_EQ(parsed.file, c.file);
+        }
+    }
+    EXPECT_EQ(parseProgramArguments({"--klang", "orgel"}).error,
+              "Nach --klang \"band\" oder \"stimme\" angeben, nicht \"orgel\".");
+}
+
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -94,6 +122,10 @@ TEST(CommandLine, TheProgramAnswersHelpVersionAndWrongOptions) {
     EXPECT_EQ(run("--lauter", out, err), kExitWrongUsage);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, "melodraxium: Unbekannte Option \"--lauter\".\n" + programUsageText());
+
+    EXPECT_EQ(run("--klang laut", out, err), kExitWrongUsage);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "melodraxium: Nach --klang \"band\" oder \"stimme\" angeben, nicht \"laut\".\n" + programUsageText());
 
     // A wrong scale is refused before any window opens.
     EXPECT_EQ(run("--scale 5 take.wav", out, err), kExitWrongUsage);

@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/headless/headless_platform.h"
 #include "state/app_state.h"
+#include "state/help_topics.h"
 
 namespace melo {
 namespace {
@@ -272,6 +273,27 @@ TEST(StatusHelp, TheStripChangesOnlyWhenTheTopicChanges) {
     screen.hover(-1, 0);  // outside the window
     EXPECT_EQ(c.getPixel(2, 2), 7);
     EXPECT_EQ(screen.app.cursorShape, CursorShape::Normal);
+}
+
+// In Stimme the switches that act on the tape only say so on their second line, and F1 over
+// them shows the KLANG page; in Band they keep their own texts.
+TEST(StatusHelp, BandOnlySwitchesSaySoInStimme) {
+    HeadlessPlatform platform;
+    AppState app{platform};
+    const std::string band = statusHelpLines(app, topic::Korrektur).line2;
+    for (const int t : {topic::Korrektur, topic::Tol, topic::Bas, topic::Fla, topic::Lei}) {
+        app.settings.klang = SoundMode::Band;
+        EXPECT_FALSE(switchActsOnBandOnly(app, t)) << t;
+        const std::string own = statusHelpLines(app, t).line2;
+        app.settings.klang = SoundMode::Stimme;
+        EXPECT_TRUE(switchActsOnBandOnly(app, t)) << t;
+        EXPECT_EQ(statusHelpLines(app, t).line2,
+                  cp("          Wirkt nur bei KLANG Band.  Jetzt: KLANG Stimme.   F12 schaltet um."))
+            << t;
+        EXPECT_NE(own, statusHelpLines(app, t).line2) << t;
+    }
+    EXPECT_FALSE(switchActsOnBandOnly(app, topic::Shift));
+    EXPECT_NE(band, statusHelpLines(app, topic::Korrektur).line2);
 }
 
 }  // namespace

@@ -141,3 +141,26 @@ TEST(ContextHelp, AClosePressedWhileAPageIsUpIsActedOnWhenThePageCloses) {
 
 }  // namespace
 }  // namespace melo::session
+
+namespace melo::session {
+namespace {
+
+// In Stimme, F1 over KORREKTUR shows the KLANG page (frame 90, 135, 690 wide) instead of its own
+// (90, 75, 680 wide); in Band its own.
+TEST(ContextHelp, F1OverKorrekturShowsTheKlangPageInStimme) {
+    for (const bool stimme : {false, true}) {
+        SCOPED_TRACE(stimme);
+        Loop l;
+        l.pointerAt(Loop::kStart - 500, 890, 284);  // KORREKTUR
+        l.hold(Loop::kStart, 1000, scan::F1);
+        l.s.snapshotAt(Loop::kStart + 500);
+        if (stimme) l.s.commandLineKlang = "stimme";
+        l.run(Loop::kStart + 3000);
+        ASSERT_EQ(l.s.snapshots.size(), 1u);
+        EXPECT_EQ(l.showsFrame(0, 90, 135, 690), stimme);
+        EXPECT_EQ(l.showsFrame(0, 90, 75, 680), !stimme);
+    }
+}
+
+}  // namespace
+}  // namespace melo::session

@@ -99,6 +99,7 @@ void Session::passWelcomeAt(std::int64_t ms) {
 void Session::runStartup() {
     app = std::make_unique<AppState>(platform);
     app->commandLineFile = commandLineFile;
+    app->commandLineKlang = commandLineKlang;
     try {
         melo::runStartup(*app);
     } catch (const ProgramExit& exit) {
@@ -110,6 +111,7 @@ void Session::runStartup() {
 void Session::runStartupAndMainLoop(const std::function<void(AppState&)>& prepare) {
     app = std::make_unique<AppState>(platform);
     app->commandLineFile = commandLineFile;
+    app->commandLineKlang = commandLineKlang;
     try {
         melo::runStartup(*app);
         if (prepare) prepare(*app);
@@ -121,7 +123,7 @@ void Session::runStartupAndMainLoop(const std::function<void(AppState&)>& prepar
 }
 
 int Session::runProgram() {
-    const int code = melo::runProgram(platform, commandLineFile);
+    const int code = melo::runProgram(platform, commandLineFile, commandLineKlang);
     exitCode = code;
     endUs = platform.elapsedUs();
     return code;

@@ -39,6 +39,7 @@ public:
     std::string programFolder, configFolder, tempFolder, privateTempFolder, musicFolder;
     std::unique_ptr<AppState> app;
     std::string commandLineFile;  // the file named on the program's command line, if any
+    std::string commandLineKlang;  // --klang's value, if any
     std::optional<int> exitCode;  // set when the program ended
     std::int64_t endUs = 0;
 

@@ -119,7 +119,7 @@ TEST(DebianPackage, HoldsEveryInstalledFileAndDependsOnTheLibrariesLinked) {
                 << program << " needs " << library << " of " << owner[0] << ", not in: " << field("Depends");
         }
     }
-    for (const char* package : {"libsdl2-2.0-0", "libpng16-16", "libaubio5", "libc6"})
+    for (const char* package : {"libsdl2-2.0-0", "libpng16-16", "libaubio5", "librubberband2", "libc6"})
         EXPECT_TRUE(depends.contains(package)) << package << " in " << field("Depends");
 }
 
