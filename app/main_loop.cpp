@@ -34,6 +34,7 @@
 #include "platform/rounding.h"
 #include "platform/wait.h"
 #include "state/help_topics.h"
+#include "state/settings_file.h"
 #include "state/pointer_input.h"
 
 namespace melo {
@@ -180,6 +181,22 @@ void stepNoteOffset(AppState& app) {
     waitInSteps(app, 250, 5);
 }
 
+// F4: whether TUNE points take the row of the pitch dots near them. Kept in the settings file.
+void toggleTuneFollowsDots(AppState& app) {
+    bool& follows = app.settings.tuneFollowsDots;
+    follows = !follows;
+    if (!app.settingsPath.empty()) writeSetting(app.settingsPath, kTuneFollowsDotsSetting, follows ? "1" : "0");
+    app.messages.notice1 = follows ? "TUNE folgt den Punkten: AN"_cp437 : "TUNE folgt den Punkten: AUS"_cp437;
+    app.messages.notice2 = follows ? "           Klicks mit TUNE rasten auf die Tonhöhenpunkte in ihrer Nähe ein.  (F4)"_cp437
+                                   : "           Klicks mit TUNE bleiben, wo sie gesetzt werden.  (F4)"_cp437;
+    showFlashNotice(app);
+    // One press, one switch.
+    while (app.platform.keyHeld(scan::F1 + 3)) {
+        app.platform.sleepMs(10);
+        drainKeyboardActingOnClose(app);
+    }
+}
+
 void recomputeFilteredTrack(AppState& app) {
     const std::int32_t start = app.view.startSample;
     app.filteredTrack.passMode = 2;
@@ -280,6 +297,7 @@ void toggleSwitch(AppState& app, bool& value, bool dropsDraft) {
     waitForRelease(app);
     value = !value;
     if (dropsDraft) dropDraft(app);
+    else app.draftPitchDots.clear();  // the re-render measures them anew
     fullRedraw(app);
     if (!dropsDraft) rerender(app);
 }
@@ -336,6 +354,7 @@ void dispatchClick(AppState& app) {
         app.platform.sleepMs(20);
         waitForRelease(app);
         app.settings.flatLimit = (app.settings.flatLimit == 0 || app.settings.flatLimit == 190) ? 380 : 190;
+        app.draftPitchDots.clear();  // the re-render measures them anew
         fullRedraw(app);
         rerender(app);
     } else if (kPlayWorkArea.contains(x, y)) {
@@ -506,6 +525,10 @@ bool runIdlePass(AppState& app) {
             p.sleepMs(10);
             drainKeyboardActingOnClose(app);
         }
+        return false;
+    }
+    if (held(scan::F1 + 3)) {
+        toggleTuneFollowsDots(app);
         return false;
     }
     if (held(scan::F12)) {

@@ -206,6 +206,8 @@ void runStartup(AppState& app) {
     app.preview.path = previewFilePath(app);
     app.lastFolder = firstRunFolder(p.programFolder());
     app.settingsPath = p.configFolder() + "melodraxium.inf";
+    if (const std::optional<std::string> follows = readSetting(app.settingsPath, kTuneFollowsDotsSetting))
+        app.settings.tuneFollowsDots = *follows != "0";
     app.settings.klang = startingSoundMode(app);
     app.unsavedChanges = 0;
     app.settings.tool = EditTool::Tune;

@@ -139,12 +139,7 @@ void fadePreviewSamples(std::span<std::int16_t> values) {
 
 std::string previewFilePath(const AppState& app) { return tempFilePath(app, "MELODRAXIUM_REHEARSAL", ".wav"); }
 
-void writePreviewFile(AppState& app, std::int16_t source) {
-    PreviewFile& preview = app.preview;
-    preview.source = source == 0 ? std::int16_t{1} : source;
-    const OffsetArray<std::int16_t>& window =
-        preview.source == 2 ? app.windows.draftWindow : app.windows.sourceWindow;
-
+PreparedPreview preparePreview(const AppState& app, const OffsetArray<std::int16_t>& window) {
     // Window indices 1 .. N - 10, as far as the window holds them.
     long count = std::max(0L, static_cast<long>(app.view.lengthSamples) - 10);
     if (!window.contains(1)) count = 0;
@@ -152,21 +147,23 @@ void writePreviewFile(AppState& app, std::int16_t source) {
     std::span<const std::int16_t> voice;
     if (count > 0) voice = {window.at(1), static_cast<std::size_t>(count)};
 
-    AccompanimentTrack& acc = app.accompaniment;
+    const AccompanimentTrack& acc = app.accompaniment;
     PreviewAccompaniment mixIn;
-    if (acc.path.empty()) {
-        acc.channels = 1.0f;
-    } else {
+    const float channels = acc.path.empty() ? 1.0f : acc.channels;
+    if (!acc.path.empty()) {
         mixIn.layout = acc.channels == 1.0f ? PreviewAccompaniment::Layout::Mono : PreviewAccompaniment::Layout::Stereo;
         mixIn.data = acc.data;
     }
+    PreparedPreview prepared;
+    prepared.limiterGain = app.preview.limiterGain;
     std::vector<std::int16_t> values = mixPreviewSamples(voice, app.view.startSample, app.settings.soloVolume,
-                                                         app.settings.accompVolume, mixIn, preview.limiterGain);
+                                                         app.settings.accompVolume, mixIn, prepared.limiterGain);
     fadePreviewSamples(values);
 
     const auto dataBytes = static_cast<std::int32_t>(values.size() * 2);
-    const auto header = buildWavHeader(acc.channels, app.workTrack.sampleRate, dataBytes);
-    std::vector<std::uint8_t> bytes(header.begin(), header.end());
+    const auto header = buildWavHeader(channels, app.workTrack.sampleRate, dataBytes);
+    std::vector<std::uint8_t>& bytes = prepared.bytes;
+    bytes.assign(header.begin(), header.end());
     bytes.resize(header.size() + values.size() * 2);
     std::uint8_t* out = bytes.data() + header.size();
     for (const std::int16_t value : values) {
@@ -174,15 +171,30 @@ void writePreviewFile(AppState& app, std::int16_t source) {
         *out++ = static_cast<std::uint8_t>(u & 0xFF);
         *out++ = static_cast<std::uint8_t>(u >> 8);
     }
+    return prepared;
+}
 
+void writePreviewFile(AppState& app, std::int16_t source) {
+    PreviewFile& preview = app.preview;
+    preview.source = source == 0 ? std::int16_t{1} : source;
+    writePreviewFile(app, preparePreview(app, preview.source == 2 ? app.windows.draftWindow : app.windows.sourceWindow));
+}
+
+void writePreviewFile(AppState& app, const PreparedPreview& prepared) {
+    PreviewFile& preview = app.preview;
+    if (preview.source == 0) preview.source = 1;
+    if (app.accompaniment.path.empty()) app.accompaniment.channels = 1.0f;
+    preview.limiterGain = prepared.limiterGain;
     if (keepTempFolderClaimed(app)) preview.path = previewFilePath(app);
-    preview.written = writeTempFile(preview.path, bytes);
+    preview.written = writeTempFile(preview.path, prepared.bytes);
     if (!preview.written) {
         // Nothing is played then: neither a cut file nor the last audition.
-        showReport(app, "Hörprobe kann nicht abgespielt werden."_cp437,
-                   "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437,
-                   "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437, kUnwrittenMessageMs,
-                   KeyAfterReport::DrainedActingOnClose);
+        app.messages.line1 = "Hörprobe kann nicht abgespielt werden."_cp437;
+        app.messages.line2 = "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437;
+        app.messages.line3 = "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437;
+        showMessageBox(app);
+        waitMs(app.platform, kUnwrittenMessageMs);
+        drainKeyboardActingOnClose(app);
         redrawScreen(app);
         return;
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/offset_array.h"
+
 namespace melo {
 
 struct AppState;
@@ -62,5 +64,17 @@ std::string previewFilePath(const AppState& app);
 // says so for 10 s (a key ends it) before the screen is redrawn; playPreview then plays
 // nothing.
 void writePreviewFile(AppState& app, std::int16_t source);
+
+// The audition file's bytes, ready to write: what writePreviewFile writes for `window` (the
+// draft or the unedited window), and the limiter's gain after them. Reads the state only, so
+// it may run on a worker thread while the program waits.
+struct PreparedPreview {
+    std::vector<std::uint8_t> bytes;
+    float limiterGain = 1.0f;
+};
+PreparedPreview preparePreview(const AppState& app, const OffsetArray<std::int16_t>& window);
+
+// writePreviewFile with bytes prepared for the window of preview.source.
+void writePreviewFile(AppState& app, const PreparedPreview& prepared);
 
 }  // namespace melo

@@ -85,7 +85,7 @@ private:
 
 }  // namespace
 
-void playPreview(AppState& app) {
+void playPreview(AppState& app, const std::function<void()>& started) {
     Platform& p = app.platform;
     Canvas& canvas = app.canvas;
     PreviewFile& preview = app.preview;
@@ -105,6 +105,7 @@ void playPreview(AppState& app) {
 
     const ButtonOrigin button = playButton(preview.source);
     drawPlayButton(canvas, button, 45, 24);
+    if (started) started();
     // A close of the window stops the audition and is acted on once the button is at rest.
     bool closePressed = drainKeyboard(p);
     preview.playCursorX = 0;

@@ -1,6 +1,8 @@
 // Playing the audition file with a moving position line over the note view.
 #pragma once
 
+#include <functional>
+
 namespace melo {
 
 struct AppState;
@@ -14,6 +16,7 @@ struct AppState;
 // Esc held down, but only once 0.15 s have passed, so that the click or key that started it
 // cannot end it. A file the player cannot open (it is never opened through a link) has length
 // 0: the button flashes once. Nothing happens when the last writePreviewFile failed.
-void playPreview(AppState& app);
+// `started`, when given, runs once the player plays, before the audition's loop.
+void playPreview(AppState& app, const std::function<void()>& started = {});
 
 }  // namespace melo

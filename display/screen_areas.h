@@ -39,11 +39,11 @@ inline constexpr ScreenRect kKalibArea{847, 933, 650, 668};
 inline constexpr ScreenRect kFilterArea{843, 938, 508, 532};
 
 // The points Space and Ctrl+Space click: inside the left and the right PLAY button.
-struct ScreenPoint {
+struct ClickPoint {
     int x, y;
 };
-inline constexpr ScreenPoint kPlayWorkKeyPoint{860, 390};
-inline constexpr ScreenPoint kPlayDraftKeyPoint{910, 390};
+inline constexpr ClickPoint kPlayWorkKeyPoint{860, 390};
+inline constexpr ClickPoint kPlayDraftKeyPoint{910, 390};
 
 // The window marker answers between its edges (exclusive) on these rows.
 inline constexpr int kMarkerTop = 678;

@@ -73,7 +73,7 @@ bool appendedText(const AppState& app, int t, std::string& a, std::string& b) {
                        "          SHIFT-Taste halten, mit Klicks eine Linie zeichnen.");
         case topic::Tune:
             return set("TUNE      Bereich auf EINE Note ziehen.",
-                       "          Mit Shift-Taste und Klicks die Tonhöhe nachzeichnen. Note wählen.");
+                       "          Mit Shift-Taste und Klicks die Tonhöhe nachzeichnen. Note wählen.   F4: Punkten folgen");
         case topic::Detune:
             return set("DETUNE    Bereich verstimmen: Tasten [1] leicht  bis [9] stark.      KORREKTUR ist aus !!",
                        "          Erzeugt eine Begleitstimme, die man dem Original in einer DAW hinzumischen kann.");

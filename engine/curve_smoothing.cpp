@@ -177,6 +177,118 @@ void smoothEditCurve(IndexedSpan<float> curve, long startIndex, long endIndex, i
     storeOutputs(curve, run, out);
 }
 
+namespace {
+
+// Averages outputs [from, to) of `in` into `out` on up to `threads` threads, this one included.
+void averageOutputs(const float* in, float* out, long from, long to, int threads) {
+    const long outputs = to - from;
+    if (outputs <= 0) return;
+    const int count = std::min<long>(smoothingThreads(outputs, threads), (outputs + kBlock - 1) / kBlock);
+    if (count <= 1) return averageBlocks(in, out, from, to);
+    const long share = (outputs / count + kBlock - 1) / kBlock * kBlock;
+    std::vector<std::thread> workers;
+    for (int t = 1; t < count; ++t) {
+        const long a = std::min(to, from + t * share);
+        const long b = t == count - 1 ? to : std::min(to, from + (t + 1) * share);
+        try {
+            workers.emplace_back(averageBlocks, in, out, a, b);
+        } catch (const std::system_error&) {
+            averageBlocks(in, out, a, b);
+        }
+    }
+    averageBlocks(in, out, from, std::min(to, from + share));
+    for (auto& w : workers) w.join();
+}
+
+}  // namespace
+
+IncrementalSmoothing::~IncrementalSmoothing() { join(); }
+
+void IncrementalSmoothing::join() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void IncrementalSmoothing::begin(IndexedSpan<const float> curve, long startIndex) {
+    join();
+    begun_ = true;
+    finished_ = false;
+    startIndex_ = startIndex;
+    base_ = startIndex - kSmoothingMargin;
+    // Room for every input a line in this curve can have (beyond the curve they count as 1.0).
+    const long lastInput = std::max(curve.last(), startIndex) + kSmoothingMargin;
+    copy_.assign(static_cast<std::size_t>(lastInput - base_ + 1), 1.0f);
+    out_.assign(copy_.size(), 0.0f);
+    fixed_ = startIndex - 1;
+    computed_ = 0;
+}
+
+void IncrementalSmoothing::fixedUpTo(IndexedSpan<const float> curve, long lastFixed) {
+    if (!begun_ || finished_) return;
+    lastFixed = std::min(lastFixed, base_ + static_cast<long>(copy_.size()) - 1);
+    if (lastFixed <= fixed_) return;
+    join();  // the worker reads only inputs up to fixed_, but one job at a time keeps it simple
+    for (long i = fixed_ + 1; i <= lastFixed; ++i)
+        copy_[static_cast<std::size_t>(i - base_)] = curve.contains(i) ? curve[i] : 1.0f;
+    fixed_ = lastFixed;
+    // Output o reads copy_[o .. o + 1600]: ready once its last input is fixed.
+    const long ready = fixed_ - base_ - (kSmoothingLength - 1) + 1;
+    if (ready <= computed_) return;
+    const long from = computed_;
+    computed_ = ready;
+    try {
+        worker_ = std::thread(averageOutputs, copy_.data(), out_.data(), from, ready, 1);
+    } catch (const std::system_error&) {
+        averageOutputs(copy_.data(), out_.data(), from, ready, 1);
+    }
+}
+
+void IncrementalSmoothing::finish(IndexedSpan<const float> curve, long startIndex, long endIndex, int threads) {
+    join();
+    endIndex_ = endIndex;
+    const long lastInput = endIndex + kSmoothingMargin;
+    bool same = begun_ && startIndex == startIndex_;
+    // Whatever was taken early must still be what the curve holds (inside the line; before it
+    // everything counts as 1.0).
+    for (long i = startIndex_; same && i <= std::min(fixed_, endIndex); ++i) {
+        const float now = curve.contains(i) ? curve[i] : 1.0f;
+        same = std::memcmp(&copy_[static_cast<std::size_t>(i - base_)], &now, sizeof now) == 0;
+    }
+    if (!same || fixed_ > endIndex) {
+        begin(curve, startIndex);
+        endIndex_ = endIndex;
+    }
+    const auto needed = static_cast<std::size_t>(lastInput - base_ + 1);
+    if (copy_.size() < needed) {
+        copy_.resize(needed, 1.0f);
+        out_.resize(needed, 0.0f);
+    }
+    for (long i = fixed_ + 1; i <= lastInput; ++i)
+        copy_[static_cast<std::size_t>(i - base_)] = i <= endIndex && curve.contains(i) ? curve[i] : 1.0f;
+    fixed_ = lastInput;
+    finished_ = true;
+    const long total = lastInput - base_ - (kSmoothingLength - 1) + 1;
+    const long from = computed_;
+    computed_ = total;
+    if (total <= from) return;
+    try {
+        worker_ = std::thread(averageOutputs, copy_.data(), out_.data(), from, total, threads);
+    } catch (const std::system_error&) {
+        averageOutputs(copy_.data(), out_.data(), from, total, threads);
+    }
+}
+
+void IncrementalSmoothing::store(IndexedSpan<float> curve) {
+    join();
+    if (!finished_) return;
+    for (long i = curve.first(); i <= curve.last(); ++i)
+        if (i < startIndex_ || i > endIndex_) curve[i] = 1.0f;
+    SmoothingRun run;
+    run.base = base_;
+    run.outputs = std::max(0L, computed_);
+    if (run.outputs > 0) storeOutputs(curve, run, out_);
+    begun_ = finished_ = false;
+}
+
 void smoothEditCurveLiteral(IndexedSpan<float> curve, long startIndex, long endIndex) {
     SmoothingRun run = prepareSmoothing(curve, startIndex, endIndex);
     if (run.outputs <= 0) return;

@@ -9,6 +9,9 @@
 // reference for tests and benchmarks.
 #pragma once
 
+#include <thread>
+#include <vector>
+
 #include "engine/indexed_span.h"
 
 namespace melo {
@@ -47,5 +50,45 @@ int defaultSmoothingThreadCount(long outputs);
 
 // The same result computed literally, one output at a time on this thread (the reference).
 void smoothEditCurveLiteral(IndexedSpan<float> curve, long startIndex, long endIndex);
+
+// The same smoothing computed while a line is still being drawn. Every index up to the end of
+// the last recorded point is fixed (a new point only writes behind it), so each average whose
+// 1601 inputs all lie there can be computed at once, on a worker thread, while the user clicks
+// on; after the last point only the averages over the last segment and the tail are left.
+//
+// The result is always that of smoothEditCurve over the finished line: finish() compares the
+// inputs taken early with the curve as it is then, and starts over if any of them changed.
+class IncrementalSmoothing {
+public:
+    IncrementalSmoothing() = default;
+    ~IncrementalSmoothing();
+    IncrementalSmoothing(const IncrementalSmoothing&) = delete;
+    IncrementalSmoothing& operator=(const IncrementalSmoothing&) = delete;
+
+    // A line starting at `startIndex` over a curve whose entries before it are all 1.0 (they
+    // count as 1.0 whatever they hold).
+    void begin(IndexedSpan<const float> curve, long startIndex);
+    // curve[startIndex .. lastFixed] will not change any more: computes the averages that only
+    // read up to there, on a worker thread.
+    void fixedUpTo(IndexedSpan<const float> curve, long lastFixed);
+    // The line is complete in curve[startIndex .. endIndex]: computes the remaining averages on
+    // worker threads; returns at once. `threads` as for smoothEditCurve.
+    void finish(IndexedSpan<const float> curve, long startIndex, long endIndex, int threads = 0);
+    // Waits for the averages and writes the smoothed line into the curve, exactly as
+    // smoothEditCurve(curve, startIndex, endIndex) would.
+    void store(IndexedSpan<float> curve);
+
+private:
+    void join();
+
+    bool begun_ = false;
+    long startIndex_ = 0, endIndex_ = 0;
+    long base_ = 0;          // curve index of copy_[0]
+    long fixed_ = 0;         // copy_ holds the curve up to this index
+    long computed_ = 0;      // averages started so far (outputs 0 .. computed_ - 1)
+    bool finished_ = false;
+    std::vector<float> copy_, out_;
+    std::thread worker_;
+};
 
 }  // namespace melo

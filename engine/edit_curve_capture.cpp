@@ -13,6 +13,8 @@
 #include "engine/capture_rules.h"
 #include "engine/curve_smoothing.h"
 #include "engine/draft.h"
+#include "engine/draft_pitch.h"
+#include "engine/tune_follow.h"
 #include "engine/render_draft.h"
 #include "engine/tune_target.h"
 #include "platform/cp437.h"
@@ -27,6 +29,21 @@ using namespace literals;
 namespace {
 
 constexpr double kFullCircle = 6.283185307179586;
+
+// The dots of a segment or the tail, every 10th index: each dot is drawn once, however many
+// indices fall on it (the picture is the same).
+void drawLineDots(AppState& app, long from, long to, int colour) {
+    const OffsetArray<float>& curve = app.editCurve.ratioPerSample;
+    const double length = static_cast<double>(app.view.lengthSamples);
+    DotColumnMemory dots;
+    for (long i = from; i <= to; i += 10) {
+        const double x = columnAt(static_cast<double>(i), length);
+        if (x >= 800) continue;
+        const long row = curveRow(app, curve[i]);
+        if (dots.firstTime(roundCoordinate(x), row))
+            app.canvas.drawCircle(x, static_cast<double>(row), 2, colour, 0.0, kFullCircle, true);
+    }
+}
 
 enum class Ending {
     Finished,   // enough points: tail, smoothing, render
@@ -81,6 +98,13 @@ public:
                app_.noteGrid.pixelsPerOctave;
     }
 
+    bool followsDots() const { return app_.settings.tool == EditTool::Tune && app_.settings.tuneFollowsDots; }
+
+    // A TUNE point takes the row of the pitch dot near it; the line is drawn where it ends up.
+    void followDots() {
+        if (followsDots()) y_ = followDotRow(x_, y_, shownDots_);
+    }
+
     void drawPointCircles() {
         app_.canvas.drawCircle(x_, y_, 3, 12);
         app_.canvas.drawCircle(x_, y_, 4, 12);
@@ -103,7 +127,10 @@ public:
         }
         if (!inside()) return Ending::Left;
         discardDraft(app_);
+        const long envelope = app_.filteredEnvelope;
         redrawScreen(app_);
+        // TUNE points follow the dots this redraw has just drawn.
+        if (followsDots()) shownDots_ = shownPitchDots(app_, envelope);
         setCursorShape(app_, CursorShape::Cross);
         do {
             poll();
@@ -117,6 +144,7 @@ public:
         if (!shiftHeld()) return Ending::Cancelled;
 
         beginEditCurve(app_);
+        followDots();
         d.startIndex = static_cast<std::int32_t>(std::max(20L, windowIndexAt(x_, app_.view.lengthSamples)));
         c.firstY = y_;
         c.lastRatio = 1.0f;
@@ -124,6 +152,8 @@ public:
         c.pointCount = 1;
         drawPointCircles();
         previousEnd_ = d.startIndex - 1;
+        // TUNE rewrites the whole line after its target click: nothing of it is fixed before.
+        if (app_.settings.tool != EditTool::Tune) smoothing_.begin(IndexedSpan<const float>(c.ratioPerSample), d.startIndex);
         return std::nullopt;
     }
 
@@ -160,6 +190,7 @@ public:
         // poll can leave the point left of the one before. It is kept 6 pixels right of it:
         // a line always runs to the right and ends behind its start.
         x_ = std::max(x_, c.points[static_cast<std::size_t>(k - 1)].x + 6);
+        followDots();
         const long segmentStart = previousEnd_ + 1;
         long end = windowIndexAt(x_, length);
         previousEnd_ = end;
@@ -173,12 +204,9 @@ public:
         drawPointCircles();
         c.lastRatio = ratio;
         fillEditSegment(IndexedSpan<float>(c.ratioPerSample), segmentStart, end, previousRatio, ratio);
-        for (long i = segmentStart; i <= end; i += 10) {
-            const double x = columnAt(static_cast<double>(i), static_cast<double>(length));
-            if (x < 800)
-                app_.canvas.drawCircle(x, static_cast<double>(curveRow(app_, c.ratioPerSample[i])), 2, 58, 0.0,
-                                       kFullCircle, true);
-        }
+        // Everything up to this point's end stays as it is: its averages can be taken now.
+        smoothing_.fixedUpTo(IndexedSpan<const float>(c.ratioPerSample), d.endIndex);
+        drawLineDots(app_, segmentStart, end, 58);
     }
 
 private:
@@ -186,6 +214,10 @@ private:
     Platform& p_;
     int x_ = -1, y_ = 0, buttons_ = 0;
     long previousEnd_ = 0;
+    std::vector<ScreenPoint> shownDots_;  // the track's dots as shown, for TUNE
+
+public:
+    IncrementalSmoothing smoothing_;
 };
 
 // No point between x 60 and 622 lies over an editable sample: say why instead of starting.
@@ -247,30 +279,34 @@ void captureEditCurve(AppState& app) {
         }
     }
     setCursorShape(app, CursorShape::Normal);
-    finishEditCurve(app, LineSource::Drawn);
+    finishEditCurve(app, LineSource::Drawn, &capture.smoothing_);
 }
 
-void finishEditCurve(AppState& app, LineSource source) {
+void finishEditCurve(AppState& app, LineSource source, IncrementalSmoothing* smoothing) {
     Platform& p = app.platform;
     EditCurve& c = app.editCurve;
     EditDraft& d = app.editDraft;
     IndexedSpan<float> curve(c.ratioPerSample);
-    const long length = app.view.lengthSamples;
 
+    app.draftPitchDots.clear();  // an earlier draft's
     const long tailStart = d.endIndex + 1;
     d.endIndex = static_cast<std::int32_t>(fillEditTail(curve, d.endIndex, c.lastRatio));
+    // The averages not taken yet are computed on worker threads while the tail is drawn and
+    // during the pause before the smoothed line is shown.
+    IncrementalSmoothing own;
+    IncrementalSmoothing& averages = smoothing ? *smoothing : own;
+    if (!smoothing) averages.begin(curve, d.startIndex);
+    averages.finish(curve, d.startIndex, d.endIndex);
     if (source == LineSource::Drawn) {
         setCursorShape(app, CursorShape::Wait);
-        for (long i = tailStart; i <= d.endIndex; i += 10) {
-            const double x = columnAt(static_cast<double>(i), static_cast<double>(length));
-            if (x < 800)
-                app.canvas.drawCircle(x, static_cast<double>(curveRow(app, c.ratioPerSample[i])), 2, c.tailDotColour,
-                                      0.0, kFullCircle, true);
-        }
+        drawLineDots(app, tailStart, d.endIndex, c.tailDotColour);
     }
     p.sleepMs(20);
-    smoothEditCurve(curve, d.startIndex, d.endIndex);
+    averages.store(curve);
     d.exists = 1;
+    // The render of the widened line is computed while the screen is redrawn.
+    RenderAhead ahead;
+    if (source == LineSource::Drawn) ahead.start(app, d.startIndex - kSmoothingHalfWidth, d.endIndex + kSmoothingHalfWidth);
     redrawScreen(app);
     setCursorShape(app, source == LineSource::Drawn ? CursorShape::Normal : CursorShape::Wait);
     d.startIndex -= static_cast<std::int32_t>(kSmoothingHalfWidth);
@@ -285,7 +321,7 @@ void finishEditCurve(AppState& app, LineSource source) {
         p.sleepMs(20);
         return;
     }
-    renderDraft(app);
+    renderDraft(app, &ahead);
     p.sleepMs(30);
 }
 

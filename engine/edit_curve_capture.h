@@ -6,6 +6,7 @@
 namespace melo {
 
 struct AppState;
+class IncrementalSmoothing;
 
 // Where a line comes from, for the few steps of the finish that differ.
 enum class LineSource {
@@ -26,6 +27,7 @@ void beginEditCurve(AppState& app);
 
 // The common end of a line held in ratioPerSample[startIndex .. endIndex] with lastRatio:
 // the tail, the smoothing, the widening by the smoothing margin, the plot and the render.
-void finishEditCurve(AppState& app, LineSource source = LineSource::Drawn);
+// `smoothing`, when given, holds the averages taken while the line was drawn.
+void finishEditCurve(AppState& app, LineSource source = LineSource::Drawn, IncrementalSmoothing* smoothing = nullptr);
 
 }  // namespace melo

@@ -1,7 +1,12 @@
 #include "engine/render_draft.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "audio/preview_file.h"
 #include "audio/preview_playback.h"
@@ -12,6 +17,7 @@
 #include "display/messages.h"
 #include "display/redraw_screen.h"
 #include "engine/draft.h"
+#include "engine/draft_pitch.h"
 #include "engine/draft_render.h"
 #include "engine/source_margins.h"
 #include "engine/voice_render.h"
@@ -34,6 +40,12 @@ class RenderScreen : public DraftRenderObserver {
 public:
     RenderScreen(AppState& app, double startTime, bool& closeRead)
         : app_(app), startTime_(startTime), closeRead_(closeRead) {}
+
+    // How much of the marks the screen is shown at a moment of a render computed ahead.
+    struct Counts {
+        std::size_t pixels = 0, jumps = 0, offsetBars = 0, quietBars = 0;
+    };
+    void showUpTo(const Counts& c) { limit_ = c; }
 
     bool progress(long i, const DraftMarks& marks) override {
         (void)i;
@@ -60,15 +72,17 @@ public:
     void passFinished(int pass, const DraftMarks& marks) override {
         (void)pass;
         drawNew(marks);
-        for (std::size_t n = barsDrawn_; n < marks.offsetBars.size(); ++n) drawBox(marks.offsetBars[n]);
-        barsDrawn_ = marks.offsetBars.size();
+        const std::size_t bars = std::min(marks.offsetBars.size(), limit_.offsetBars);
+        for (std::size_t n = barsDrawn_; n < bars; ++n) drawBox(marks.offsetBars[n]);
+        barsDrawn_ = std::max(barsDrawn_, bars);
         app_.platform.sleepMs(40);
     }
 
     void endMoved(long lineEnd, long newEnd, const DraftMarks& marks) override {
         drawNew(marks);
-        for (std::size_t n = quietDrawn_; n < marks.quietBars.size(); ++n) drawBox(marks.quietBars[n]);
-        quietDrawn_ = marks.quietBars.size();
+        const std::size_t bars = std::min(marks.quietBars.size(), limit_.quietBars);
+        for (std::size_t n = quietDrawn_; n < bars; ++n) drawBox(marks.quietBars[n]);
+        quietDrawn_ = std::max(quietDrawn_, bars);
         app_.editDraft.lineEnd = static_cast<std::int32_t>(lineEnd);
         app_.editDraft.endIndex = static_cast<std::int32_t>(newEnd);
         plotDraftCurve(app_);
@@ -77,12 +91,12 @@ public:
     // Draws the marks not drawn yet in the order they arose: a jump marker over the pixels
     // before it, the pixels after it (the VIBRATO plot and its base line) over the marker.
     void drawNew(const DraftMarks& marks) {
-        for (; jumpsDrawn_ < marks.jumps.size(); ++jumpsDrawn_) {
+        for (; jumpsDrawn_ < std::min(marks.jumps.size(), limit_.jumps); ++jumpsDrawn_) {
             const DraftJump& jump = marks.jumps[jumpsDrawn_];
             drawPixelsUpTo(marks, static_cast<std::size_t>(jump.pixelsBefore));
             drawBox(jump.marker);
         }
-        drawPixelsUpTo(marks, marks.pixels.size());
+        drawPixelsUpTo(marks, std::min(marks.pixels.size(), limit_.pixels));
     }
 
 private:
@@ -108,6 +122,7 @@ private:
     bool& closeRead_;  // the window's close button was among the keys read
     double lastLook_ = -1e9;
     long calls_ = 0;
+    Counts limit_{~std::size_t{0}, ~std::size_t{0}, ~std::size_t{0}, ~std::size_t{0}};
     std::size_t pixelsDrawn_ = 0, jumpsDrawn_ = 0, barsDrawn_ = 0, quietDrawn_ = 0;
 };
 
@@ -131,6 +146,13 @@ DraftRenderSettings renderSettings(AppState& app, float randomPhase) {
     return r;
 }
 
+bool sameSettings(const DraftRenderSettings& a, const DraftRenderSettings& b) {
+    return a.tool == b.tool && a.korrektur == b.korrektur && a.tol == b.tol && a.bas == b.bas && a.lei == b.lei &&
+           a.flatLimit == b.flatLimit && a.vibratoRate == b.vibratoRate && a.vibratoStrength == b.vibratoStrength &&
+           a.sampleRate == b.sampleRate && a.blendLength == b.blendLength &&
+           a.lengthSamples == b.lengthSamples && a.firstY == b.firstY && a.pixelsPerOctave == b.pixelsPerOctave;
+}
+
 void refuseAtRightEdge(AppState& app, bool& closeRead) {
     Platform& p = app.platform;
     showMessageBox(app, "LEIDER NICHT MACHBAR."_cp437, "Die Zeitverschiebung überschreitet den rechten Bildrand."_cp437,
@@ -146,6 +168,149 @@ void refuseAtRightEdge(AppState& app, bool& closeRead) {
     while (p.keyHeld(scan::Space)) p.sleepMs(10);
 }
 
+// The unedited view of the work track from startSample on, its margins included.
+void fillUneditedWindow(const WorkTrack& track, long start, long length, OffsetArray<std::int16_t>& window) {
+    const long count = track.sampleCount;
+    const std::vector<std::int16_t>& samples = track.samples;
+    for (long i = 0; i <= length && window.contains(i); ++i) {
+        const long n = start + i;
+        window[i] = n >= 1 && n <= count && n < static_cast<long>(samples.size()) ? samples[static_cast<std::size_t>(n)] : 0;
+    }
+    fillSourceMargins(IndexedSpan<std::int16_t>(window), samples, count, start, length);
+}
+
+// What the screen of a render computed ahead is told, in order.
+struct RenderEvent {
+    enum class Kind { Progress, PassFinished, EndMoved } kind = Kind::Progress;
+    long i = 0;
+    int pass = 0;
+    long lineEnd = 0, newEnd = 0;
+    RenderScreen::Counts counts;
+};
+
+RenderScreen::Counts countsOf(const DraftMarks& m) {
+    return {m.pixels.size(), m.jumps.size(), m.offsetBars.size(), m.quietBars.size()};
+}
+
+// The observer of a render computed ahead: notes every call, never abandons.
+class RenderRecorder : public DraftRenderObserver {
+public:
+    explicit RenderRecorder(std::vector<RenderEvent>& events) : events_(events) {}
+    bool progress(long i, const DraftMarks& marks) override {
+        events_.push_back({RenderEvent::Kind::Progress, i, 0, 0, 0, countsOf(marks)});
+        return false;
+    }
+    void passFinished(int pass, const DraftMarks& marks) override {
+        events_.push_back({RenderEvent::Kind::PassFinished, 0, pass, 0, 0, countsOf(marks)});
+    }
+    void endMoved(long lineEnd, long newEnd, const DraftMarks& marks) override {
+        events_.push_back({RenderEvent::Kind::EndMoved, 0, 0, lineEnd, newEnd, countsOf(marks)});
+    }
+
+private:
+    std::vector<RenderEvent>& events_;
+};
+
+}  // namespace
+
+struct RenderAhead::Work {
+    long startIndex = 0, endIndex = 0;
+    DraftRenderSettings settings;  // its random phase is 0 (SHIFT and TUNE do not use it)
+    OffsetArray<float> curve;
+    OffsetArray<std::int16_t> source, draft;
+    DraftRenderResult result;
+    std::vector<RenderEvent> events;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+
+    void run(const AppState& app, long viewStart) {
+        curve = app.editCurve.ratioPerSample;
+        source.reset(app.windows.sourceWindow.first(), app.windows.sourceWindow.last(), 0);
+        draft.reset(app.windows.draftWindow.first(), app.windows.draftWindow.last(), 0);
+        fillUneditedWindow(app.workTrack, viewStart, settings.lengthSamples, source);
+        RenderRecorder recorder(events);
+        result = renderDraftPass(IndexedSpan<float>(curve), IndexedSpan<const std::int16_t>(source),
+                                 IndexedSpan<std::int16_t>(draft), startIndex, endIndex, settings, recorder);
+        std::lock_guard lock(mutex);
+        done = true;
+        doneChanged.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex);
+        doneChanged.wait(lock, [this] { return done; });
+    }
+};
+
+RenderAhead::RenderAhead() = default;
+
+RenderAhead::~RenderAhead() {
+    if (work_ && work_->worker.joinable()) work_->worker.join();
+}
+
+void RenderAhead::start(AppState& app, long startIndex, long endIndex) {
+    if (work_ && work_->worker.joinable()) work_->worker.join();
+    work_.reset();
+    if (app.settings.tool != EditTool::Shift && app.settings.tool != EditTool::Tune) return;
+    if (app.settings.klang != SoundMode::Band) return;  // the voice render is not computed ahead
+    work_ = std::make_unique<Work>();
+    Work& w = *work_;
+    w.startIndex = startIndex;
+    w.endIndex = endIndex;
+    w.settings = renderSettings(app, 0.0f);
+    const long viewStart = app.view.startSample;
+    try {
+        w.worker = std::thread([&w, &app, viewStart] { w.run(app, viewStart); });
+    } catch (const std::system_error&) {
+        w.run(app, viewStart);
+    }
+}
+
+namespace {
+
+// Shows a render computed ahead as renderDraft shows its own: the marks at the moments they
+// arose, the waits after each pass, the quiet end's bars and curve, Esc read as it goes.
+// Returns the result with the outcome the user gave it.
+DraftRenderResult replayRender(AppState& app, RenderAhead::Work& w, RenderScreen& screen) {
+    DraftRenderResult& r = w.result;
+    bool moved = false;  // the quiet end has moved the end of the stretch
+    for (const RenderEvent& e : w.events) {
+        screen.showUpTo(e.counts);
+        switch (e.kind) {
+            case RenderEvent::Kind::Progress:
+                if (screen.progress(e.i, r.marks)) {
+                    DraftRenderResult abandoned;
+                    abandoned.outcome = DraftOutcome::Abandoned;
+                    abandoned.startIndex = r.startIndex;
+                    abandoned.endIndex = moved || r.lineEnd == 0 ? r.endIndex : r.lineEnd;
+                    abandoned.lineEnd = moved ? r.lineEnd : 0;
+                    abandoned.timeOffset = r.timeOffset;
+                    abandoned.marks = std::move(r.marks);
+                    return abandoned;
+                }
+                break;
+            case RenderEvent::Kind::PassFinished: screen.passFinished(e.pass, r.marks); break;
+            case RenderEvent::Kind::EndMoved: {
+                // The curve is 1.0 behind the drawn line from here on, as in the pass.
+                OffsetArray<float>& curve = app.editCurve.ratioPerSample;
+                const long len = app.view.lengthSamples;
+                for (long n = std::max(e.lineEnd, curve.first()); n <= std::min(len, curve.last()); ++n) curve[n] = 1.0f;
+                moved = true;
+                screen.endMoved(e.lineEnd, e.newEnd, r.marks);
+                break;
+            }
+        }
+    }
+    screen.showUpTo(countsOf(r.marks));
+    OffsetArray<std::int16_t>& draft = app.windows.draftWindow;
+    const long len = app.view.lengthSamples;
+    const long a = std::max(0L, std::max(draft.first(), w.draft.first()));
+    const long b = std::min(len, std::min(draft.last(), w.draft.last()));
+    if (a <= b) std::copy_n(w.draft.at(a), b - a + 1, draft.at(a));
+    return std::move(r);
+}
+
 // The end of every render, whether it kept a draft, was abandoned or refused: the busy
 // indicator goes off and the keys typed meanwhile are dropped, but a press of the window's
 // close button is acted on, as it would be had the render not read it.
@@ -157,23 +322,17 @@ void endRender(AppState& app, bool closeRead) {
 }  // namespace
 
 void fillSourceWindow(AppState& app) {
-    OffsetArray<std::int16_t>& window = app.windows.sourceWindow;
-    const long start = app.view.startSample, length = app.view.lengthSamples;
-    const long count = app.workTrack.sampleCount;
-    const std::vector<std::int16_t>& track = app.workTrack.samples;
-    for (long i = 0; i <= length && window.contains(i); ++i) {
-        const long n = start + i;
-        window[i] = n >= 1 && n <= count && n < static_cast<long>(track.size()) ? track[static_cast<std::size_t>(n)] : 0;
-    }
-    fillSourceMargins(IndexedSpan<std::int16_t>(window), track, count, start, length);
+    fillUneditedWindow(app.workTrack, app.view.startSample, app.view.lengthSamples, app.windows.sourceWindow);
 }
 
-void renderDraft(AppState& app) {
+void renderDraft(AppState& app, RenderAhead* ahead) {
     Platform& p = app.platform;
     EditDraft& d = app.editDraft;
+    app.draftPitchDots.clear();  // the dots of an earlier render of this draft
     showBusyIndicator(app, true);
     setCursorShape(app, CursorShape::Wait);
 
+    RenderAhead::Work* computed = ahead ? ahead->work_.get() : nullptr;
     p.random();  // two numbers are drawn; the second one is the phase
     const auto randomPhase = static_cast<float>(p.random());
     const double startTime = p.clock();
@@ -191,11 +350,40 @@ void renderDraft(AppState& app) {
 
     bool closeRead = false;
     RenderScreen screen(app, startTime, closeRead);
+    DraftRenderResult r;
+    if (computed) computed->wait();
+    // The audition file of a render computed ahead is prepared while its marks are shown.
+    PreparedPreview prepared;
+    std::thread previewWorker;
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() {
+            if (t.joinable()) t.join();
+        }
+    } joiner{previewWorker};
     const bool voice = app.settings.klang == SoundMode::Stimme;
-    const DraftRenderResult r = (voice ? renderVoicePass : renderDraftPass)(
-        IndexedSpan<float>(app.editCurve.ratioPerSample), IndexedSpan<const std::int16_t>(app.windows.sourceWindow),
-        IndexedSpan<std::int16_t>(app.windows.draftWindow), d.startIndex, d.endIndex, renderSettings(app, randomPhase),
-        screen);
+    // The render computed ahead stands only for this very render (always a tape render).
+    if (voice) {
+        r = renderVoicePass(IndexedSpan<float>(app.editCurve.ratioPerSample),
+                            IndexedSpan<const std::int16_t>(app.windows.sourceWindow),
+                            IndexedSpan<std::int16_t>(app.windows.draftWindow), d.startIndex, d.endIndex,
+                            renderSettings(app, randomPhase), screen);
+    } else if (computed && computed->startIndex == d.startIndex && computed->endIndex == d.endIndex &&
+        sameSettings(computed->settings, renderSettings(app, randomPhase))) {
+        if (computed->result.outcome == DraftOutcome::Rendered) {
+            try {
+                previewWorker = std::thread([&app, &prepared, computed] { prepared = preparePreview(app, computed->draft); });
+            } catch (const std::system_error&) {
+                // Written after the render as usual.
+            }
+        }
+        r = replayRender(app, *computed, screen);
+    } else {
+        r = renderDraftPass(IndexedSpan<float>(app.editCurve.ratioPerSample),
+                            IndexedSpan<const std::int16_t>(app.windows.sourceWindow),
+                            IndexedSpan<std::int16_t>(app.windows.draftWindow), d.startIndex, d.endIndex,
+                            renderSettings(app, randomPhase), screen);
+    }
     d.startIndex = static_cast<std::int32_t>(r.startIndex);
     d.endIndex = static_cast<std::int32_t>(r.endIndex);
     d.lineEnd = static_cast<std::int32_t>(r.lineEnd);
@@ -213,10 +401,22 @@ void renderDraft(AppState& app) {
         endRender(app, closeRead);
         return;
     }
-    writePreviewFile(app, 2);
+    // The draft's pitch is measured while the audition file is written and starts to play.
+    DraftPitchMeasurement pitch;
+    pitch.start(app);
+    app.preview.source = 2;
+    if (previewWorker.joinable()) {
+        previewWorker.join();
+        writePreviewFile(app, prepared);
+    } else {
+        writePreviewFile(app, app.preview.source);
+    }
     showBusyIndicator(app, false);
     setCursorShape(app, CursorShape::Normal);
-    playPreview(app);
+    playPreview(app, [&] {
+        app.draftPitchDots = pitch.collect();
+        drawDraftPitchDots(app);
+    });
     d.exists = 1;
     drawButton(app, Button::Speichern);
     endRender(app, closeRead);

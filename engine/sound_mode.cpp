@@ -60,6 +60,7 @@ void switchSoundMode(AppState& app) {
     }
     if (draftWaits) {
         // The draft is heard in the new sound at once; the notice follows the audition.
+        app.draftPitchDots.clear();  // the new render measures them anew
         redrawScreen(app);
         rerenderDraft(app);
     }

@@ -176,6 +176,7 @@ constexpr L kTuneLines[] = {
     {16, "3.  Die gewünschte Note klicken. Die Maus rastet in Vierteltönen ein."},
     {18, "4.  Die Bearbeitung wird berechnet und vorgespielt."},
     {19, "    Behalten mit SPEICHERN oder Enter."},
+    {21, "F4: Klicks rasten auf Punkte bis 10 Pixel darüber oder darunter ein (AN/AUS)."},
     {25, "Die Linie wird so verschoben, dass sie auf der Zielnote liegt."},
     {27, "Vibrato und kleine Schwankungen um die Linie bleiben erhalten."},
     {29, "Je genauer die Linie den Punkten folgt, desto sauberer das Ergebnis."},

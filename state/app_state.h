@@ -99,6 +99,7 @@ struct Settings {
     float vibratoRate = 5.0f;
     std::int16_t vibratoStrength = 1;
     float maxShiftOctaves = 1.3f;
+    bool tuneFollowsDots = true;  // TUNE: a click takes the row of the pitch dots near it (F4)
     SoundMode klang = SoundMode::Band;
 };
 
@@ -123,6 +124,11 @@ struct EditCurve {
     float lastRatio = 1.0f;        // ratio of the last point (TUNE: curve value at the end)
     std::int16_t tailDotColour = 35;
     std::int16_t cancelled = 0;
+};
+
+// A pixel position on the screen.
+struct ScreenPoint {
+    std::int32_t x = 0, y = 0;
 };
 
 // The rendered edit that waits to be kept.
@@ -269,6 +275,9 @@ struct AppState {
     std::string accompanimentAnswer;
     // Decaying peak of the filtered signal; carries over from one analysis pass to the next.
     std::int16_t filteredEnvelope = 0;
+    // The pitch of the waiting draft over its stretch, measured as the note view measures the
+    // track: the centres of its dots, drawn in their own colour while the draft waits.
+    std::vector<ScreenPoint> draftPitchDots;
     bool trackLoaded = false;  // samples are in memory (the analysis may run)
     bool mainLoopRunning = false;  // start-up is over: a close asks the exit question
     // 0 while the screen is not locked, otherwise the owner that locked it: 1 the full

@@ -9,6 +9,9 @@
 
 namespace melo {
 
+// The names of the further settings.
+inline constexpr const char* kTuneFollowsDotsSetting = "TuneFolgtPunkten";  // "1" or "0"
+
 // The folder of the first line, or "" when the file is missing or has no such line.
 std::string readSettingsFolder(const std::string& settingsPath);
 

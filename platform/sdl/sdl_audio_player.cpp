@@ -60,6 +60,7 @@ void SdlAudioPlayer::play() {
         framesTaken_ = 0;
         framesAtLastFill_ = 0;
         lastFillTicks_ = 0;  // nothing taken yet
+        firstFillTicks_ = 0;
     }
     SDL_PauseAudioDevice(device_, 0);
 }
@@ -144,6 +145,7 @@ void SDLCALL SdlAudioPlayer::fill(void* self, Uint8* stream, int length) {
     std::lock_guard lock(player.mutex_);
     player.framesAtLastFill_ = player.framesTaken_;
     player.lastFillTicks_ = SDL_GetPerformanceCounter();
+    if (player.firstFillTicks_ == 0) player.firstFillTicks_ = player.lastFillTicks_;
     const std::uint64_t offset = player.framesTaken_ * frameBytes;
     const std::size_t wanted = static_cast<std::size_t>(length);
     const std::size_t copied =
@@ -152,6 +154,11 @@ void SDLCALL SdlAudioPlayer::fill(void* self, Uint8* stream, int length) {
     // After the end: silence (0x80 for unsigned 8-bit samples).
     std::memset(stream + copied, player.audio_.format == AUDIO_U8 ? 0x80 : 0, wanted - copied);
     player.framesTaken_ += wanted / frameBytes;
+}
+
+std::uint64_t SdlAudioPlayer::firstFillTicks() {
+    std::lock_guard lock(mutex_);
+    return firstFillTicks_;
 }
 
 double SdlAudioPlayer::devicePositionMs() {

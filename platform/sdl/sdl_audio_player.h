@@ -45,6 +45,9 @@ public:
 
     // Whether the current or last playback went to an audio device (false: silent).
     bool playingThroughDevice() const { return lastPlayUsedDevice_; }
+    // SDL_GetPerformanceCounter() when the device first asked for samples of the current or
+    // last playback; 0 before it did (and for silent playback). For latency measurements.
+    std::uint64_t firstFillTicks();
 
 private:
     static void SDLCALL fill(void* self, Uint8* stream, int length);
@@ -75,6 +78,7 @@ private:
     std::uint64_t framesTaken_ = 0;        // frames handed to the device, silence after the end included
     std::uint64_t framesAtLastFill_ = 0;   // framesTaken_ when the device last asked
     std::uint64_t lastFillTicks_ = 0;      // SDL_GetPerformanceCounter() then; 0 before the first
+    std::uint64_t firstFillTicks_ = 0;     // the same at the first fill since play()
 };
 
 }  // namespace melo::sdl

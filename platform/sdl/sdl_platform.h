@@ -76,6 +76,8 @@ public:
 
     // The X11 window id (0 on other video drivers), for tools that address the window.
     unsigned long nativeWindowId() const;
+    // The audio player behind the audio calls, for measurements of what the device was given.
+    sdl::SdlAudioPlayer& audioPlayer() { return audio_; }
 
 private:
     // Takes in pending events and shows the canvas if it changed. Input queries may come in

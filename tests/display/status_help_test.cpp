@@ -66,7 +66,7 @@ const Spot kSpots[] = {
     {6, 847, 933, 187, 205, "Hilfe |  VIBRATO   Vibrato erzeugen.  Parameter einstellen: F1",
      " F1   |            SHIFT-Taste halten, mit Klicks eine Linie zeichnen.", true},
     {15, 847, 933, 211, 229, "Hilfe |  TUNE      Bereich auf EINE Note ziehen.",
-     " F1   |            Mit Shift-Taste und Klicks die Tonhöhe nachzeichnen. Note wählen.", true},
+     " F1   |            Mit Shift-Taste und Klicks die Tonhöhe nachzeichnen. Note wählen.   F4: Punkten folgen", true},
     {24, 847, 933, 235, 253,
      "Hilfe |  DETUNE    Bereich verstimmen: Tasten [1] leicht  bis [9] stark.      KORREKTUR ist aus !!",
      " F1   |            Erzeugt eine Begleitstimme, die man dem Original in einer DAW hinzumischen kann.", true},

@@ -106,6 +106,47 @@ TEST(EditSmoothing, FastSumsEqualTheLiteralSumsBitForBit) {
     }
 }
 
+// The averages taken while a line is drawn, point by point, and finished after its tail equal
+// the smoothing of the finished line bit for bit: also when the line reaches past the curve's
+// end, when a value taken early is rewritten afterwards (as the TUNE target does), when the
+// line is restarted further left, and when nothing was taken before the finish.
+TEST(EditSmoothing, AveragesTakenWhileDrawingEqualTheSmoothingOfTheFinishedLine) {
+    enum class Change { None, RewriteEarly, StartFurtherLeft, NothingEarly };
+    struct Case { long start, lineLength, curveLast; Change change; };
+    for (const Case c : {Case{20, 40000, 60000, Change::None}, Case{3000, 300000, 340000, Change::None},
+                         Case{500, 9000, 9500, Change::None}, Case{2000, 50000, 70000, Change::RewriteEarly},
+                         Case{4000, 50000, 70000, Change::StartFurtherLeft}, Case{20, 30000, 50000, Change::NothingEarly}}) {
+        OffsetArray<float> drawn(-1601, c.curveLast, 1.0f);
+        std::mt19937 random(static_cast<std::uint32_t>(c.lineLength));
+        std::uniform_real_distribution<float> ratio(0.5f, 2.5f);
+        IncrementalSmoothing averages;
+        long start = c.start;
+        if (c.change != Change::NothingEarly) averages.begin(drawn, start);
+        float previous = 1.0f;
+        long from = start, end = start + c.lineLength;
+        while (from < end) {
+            const long to = std::min(end, from + 200 + static_cast<long>(random() % 30000));
+            const float r = ratio(random);
+            fillEditSegment(drawn, from, to, previous, r);
+            averages.fixedUpTo(drawn, to);
+            previous = r;
+            from = to + 1;
+        }
+        if (c.change == Change::RewriteEarly) drawn[start + 5000] = 1.75f;
+        if (c.change == Change::StartFurtherLeft) {
+            fillEditSegment(drawn, start - 1500, start, 1.0f, drawn[start]);
+            start -= 1500;
+        }
+        end = fillEditTail(drawn, end, previous);
+        OffsetArray<float> whole = drawn;
+        averages.finish(drawn, start, end, 2);
+        averages.store(drawn);
+        smoothEditCurve(whole, start, end);
+        ASSERT_EQ(std::memcmp(drawn.at(drawn.first()), whole.at(whole.first()), drawn.size() * sizeof(float)), 0)
+            << "line of " << c.lineLength << ", change " << static_cast<int>(c.change);
+    }
+}
+
 TEST(EditSmoothing, LevelLineStaysOneAndStepsRampOver1601Samples) {
     OffsetArray<float> curve(-1601, 20000, 1.0f);
     long end = 5000;

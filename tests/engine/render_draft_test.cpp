@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "platform/headless/headless_platform.h"
 #include "tests/analysis/loaded_track.h"
@@ -153,10 +156,77 @@ TEST(RenderMarks, TheVibratoBaseLineStaysOverTheJumpMarkers) {
     for (long x = column(3000); x < column(60000) - 1; ++x) {
         const int above = app.canvas.getPixel(static_cast<double>(x), 401);
         markerPixels += above == 145 || above == 135 || above == 120;
-        uncovered += app.canvas.getPixel(static_cast<double>(x - 1), 400) != 2;
+        // The draft's own pitch dots, drawn with the audition, may lie over it.
+        const bool underDot = std::any_of(app.draftPitchDots.begin(), app.draftPitchDots.end(), [&](const ScreenPoint& d) {
+            return std::abs(d.x - (x - 1)) <= 1 && std::abs(d.y - 400) <= 2;
+        });
+        uncovered += !underDot && app.canvas.getPixel(static_cast<double>(x - 1), 400) != 2;
     }
     EXPECT_GT(markerPixels, 0) << "the render jumped";
     EXPECT_EQ(uncovered, 0);
+}
+
+
+// A render computed ahead while the screen is redrawn shows and leaves exactly what the render
+// itself does: pixels, draft, stretch, curve, audition and virtual time, also when Esc
+// abandons it, when the quiet end adds a second pass and when it is refused at the edge.
+TEST(RenderAheadFlow, GivesWhatTheRenderItselfGives) {
+    enum class Ending { Rendered, QuietEnd, Esc, Refused };
+    for (const Ending ending : {Ending::Rendered, Ending::QuietEnd, Ending::Esc, Ending::Refused}) {
+        struct Outcome {
+            std::vector<std::uint8_t> pixels;
+            std::vector<std::int16_t> draft;
+            std::vector<float> curve;
+            EditDraft d;
+            std::vector<std::vector<std::uint8_t>> played;
+            std::int64_t elapsedUs = 0;
+        };
+        const auto render = [ending](bool ahead) {
+            SlowClockPlatform platform;
+            AppState app{platform};
+            wavtest::TempFolder folder;
+            prepareLevelLine(app, folder);
+            if (ending == Ending::QuietEnd)
+                for (long k = 45000; k < static_cast<long>(app.workTrack.samples.size()); ++k) app.workTrack.samples[static_cast<std::size_t>(k)] = 0;
+            const float ratio = ending == Ending::Refused ? 2.0f : 1.3f;
+            for (long i = 3000; i <= 40000; ++i) app.editCurve.ratioPerSample[i] = ratio;
+            app.editDraft.endIndex = ending == Ending::Refused || ending == Ending::Esc ? 60000 : 40000;
+            app.settings.korrektur = ending != Ending::Refused;  // no jump takes the drift back
+            if (ending == Ending::Esc) platform.schedule(TimelineEvent::type(platform.elapsedUs() / 1000 + 450, "\x1b"));
+            RenderAhead computed;
+            if (ahead) computed.start(app, app.editDraft.startIndex, app.editDraft.endIndex);
+            renderDraft(app, ahead ? &computed : nullptr);
+            Outcome o;
+            o.pixels.assign(app.canvas.pixels(), app.canvas.pixels() + Canvas::kWidth * Canvas::kHeight);
+            o.draft.assign(app.windows.draftWindow.at(0), app.windows.draftWindow.at(0) + app.view.lengthSamples + 1);
+            const auto& c = app.editCurve.ratioPerSample;
+            o.curve.assign(c.at(c.first()), c.at(c.first()) + c.size());
+            o.d = app.editDraft;
+            for (const auto& f : platform.playedFiles()) o.played.push_back(f.bytes);
+            o.elapsedUs = platform.elapsedUs();
+            return o;
+        };
+        const Outcome itself = render(false), ahead = render(true);
+        const int e = static_cast<int>(ending);
+        EXPECT_EQ(itself.d.exists, ending == Ending::Rendered || ending == Ending::QuietEnd ? 1 : 0) << e;
+        if (ending == Ending::QuietEnd) {
+            EXPECT_NE(itself.d.lineEnd, 0) << "a second pass";
+        }
+        EXPECT_EQ(ahead.pixels, itself.pixels) << e;
+        if (itself.d.exists) {
+            EXPECT_EQ(ahead.draft, itself.draft) << e;
+        }
+        EXPECT_EQ(ahead.curve, itself.curve) << e;
+        EXPECT_EQ(ahead.d.exists, itself.d.exists) << e;
+        EXPECT_EQ(ahead.d.startIndex, itself.d.startIndex) << e;
+        EXPECT_EQ(ahead.d.endIndex, itself.d.endIndex) << e;
+        EXPECT_EQ(ahead.d.lineEnd, itself.d.lineEnd) << e;
+        if (itself.d.exists) {
+            EXPECT_EQ(ahead.d.timeOffset, itself.d.timeOffset) << e;
+        }
+        EXPECT_EQ(ahead.played, itself.played) << e;
+        EXPECT_EQ(ahead.elapsedUs, itself.elapsedUs) << e;
+    }
 }
 
 }  // namespace
