@@ -59,6 +59,15 @@ struct ShiftedStream {
 
 using RubberBand::RubberBandStretcher;
 
+// The rate the shifter is told, as a multiple of the true one. Its analysis is sized from the
+// rate, so it looks at the signal 1.47 times longer: long enough to resolve the harmonics of a
+// low voice, which its envelope needs to keep the formants in place. At the true rate it keeps
+// only about half of the envelope there (F1 moves by 100 to 200 cents for a shift of 2 or 3
+// semitones). The pitch scale is a ratio, so the pitch stays right. Longer analysis smears
+// onsets more. Between 1.44 and 1.48 every figure holds; below 1.43 F1 of a fifth up moves again,
+// from 1.5 on F2 of a fifth up does and a spoken onset slips by 14 ms.
+constexpr double kShifterRateFactor = 1.47;
+
 // The delay a steady scale has, followed slowly: a centred moving average over `blocks` blocks.
 // Followed block by block, a vibrato's scale would swing the delay with it and the read
 // position against the pitch, cancelling most of the vibrato.
@@ -90,7 +99,9 @@ bool runShifter(IndexedSpan<const std::int16_t> source, const std::vector<double
         const long n = std::clamp(i - ratioFirst, 0L, static_cast<long>(ratioFrom.size()) - 1);
         return ratioFrom[static_cast<std::size_t>(n)];
     };
-    RubberBandStretcher shifter(static_cast<std::size_t>(s.sampleRate), 1, options, 1.0, ratioAt(feedStart + times.lookAhead));
+    // The shifter is told a rate kShifterRateFactor times the true one (see there).
+    const auto shifterRate = static_cast<std::size_t>(roundHalfEven(kShifterRateFactor * static_cast<double>(s.sampleRate)));
+    RubberBandStretcher shifter(shifterRate, 1, options, 1.0, ratioAt(feedStart + times.lookAhead));
     const auto block = static_cast<std::size_t>(times.blockLength);
     shifter.setMaxProcessSize(block);
 

@@ -3,6 +3,7 @@
 // waiting; the settings file and --klang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ std::vector<double> spokenVoice(const wavtest::TempFolder& folder) {
 
 struct Figures {
     double pitchCents = 0;  // median error against the intended shift over the held part
-    double f1 = 0, f2 = 0;  // median formant movement (cents), printed
+    double f1 = 0, f2 = 0;  // median formant movement (cents)
     double worstOnsetMs = 0;
     std::size_t onsets = 0;
     JoinFigures in, out;
@@ -158,6 +159,10 @@ TEST(Klang, ShiftsInBothSoundsOnASungVowelAndASpokenVoice) {
                 EXPECT_LE(f.out.highBandRiseDb, 6.0);
                 EXPECT_LE(std::fabs(f.in.levelDb), 1.0);
                 EXPECT_LE(std::fabs(f.out.levelDb), 1.0);
+                // The formants stay: F1 and F2 move by at most a quarter of the shift, or 80 cents.
+                const double formantLimit = std::max(80.0, 0.25 * 100.0 * std::fabs(semitones));
+                EXPECT_LE(std::fabs(f.f1), formantLimit);
+                EXPECT_LE(std::fabs(f.f2), formantLimit);
             }
         }
     }
