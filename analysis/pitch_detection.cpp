@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "display/note_view.h"
@@ -83,7 +88,47 @@ WindowPicture notePicture(const AppState& app) {
     return picture;
 }
 
-void analyseVisibleWindow(AppState& app) {
+struct VisibleWindowMeasurement::Work {
+    WindowSamples samples;
+    CrossingScanSettings scan;
+    int voiceRange = 0;
+    long envelope = 0;
+    WindowPicture picture;
+    WindowMeasurement result;
+    std::exception_ptr failure;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+
+    void run() {
+        try {
+            result = measureWindow(samples, scan, voiceRange, envelope, picture);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        done = true;
+        doneChanged.notify_all();
+    }
+    void wait() {
+        {
+            std::unique_lock lock(mutex);
+            doneChanged.wait(lock, [this] { return done; });
+        }
+        if (worker.joinable()) worker.join();
+    }
+};
+
+VisibleWindowMeasurement::VisibleWindowMeasurement() = default;
+
+VisibleWindowMeasurement::~VisibleWindowMeasurement() {
+    if (work_) work_->wait();
+}
+
+void VisibleWindowMeasurement::start(AppState& app) {
+    if (work_) work_->wait();
+    work_.reset();
     const long fs = app.workTrack.sampleRate;
     const long len = app.view.lengthSamples;
     const long s0 = app.view.startSample;
@@ -98,26 +143,47 @@ void analyseVisibleWindow(AppState& app) {
         app.windows.filteredWindow.contains(std::min(-w, 0L)) &&
         app.windows.filteredWindow.contains(std::max(len, 2L) + w) &&
         app.windows.sourceWindow.contains(0) && app.windows.sourceWindow.contains(std::max(len, 2L));
+    if (!measurable) return;
 
-    if (measurable) {
-        // The window buffers, the source the editing engine renders from.
-        std::copy_n(app.filteredTrack.samples.at(s0), len + 1, app.windows.filteredWindow.at(0));
-        std::copy_n(app.workTrack.samples.data() + s0, len + 1, app.windows.sourceWindow.at(0));
+    // The window buffers, the source the editing engine renders from.
+    std::copy_n(app.filteredTrack.samples.at(s0), len + 1, app.windows.filteredWindow.at(0));
+    std::copy_n(app.workTrack.samples.data() + s0, len + 1, app.windows.sourceWindow.at(0));
 
-        const WindowMeasurement m = measureWindow(
-            {app.windows.filteredWindow.at(0), app.windows.sourceWindow.at(0), len},
-            {.sampleRate = fs,
-             .calibrationHz = app.settings.calibrationHz,
-             .noteOffset = app.settings.noteOffset,
-             .filter = detectionFilterOf(app.settings.detectionFilter)},
-            app.settings.voiceRange, app.filteredEnvelope, notePicture(app));
-        drawWindowMeasurement(app.canvas, m);
-        app.filteredEnvelope = static_cast<std::int16_t>(m.envelope);
+    work_ = std::make_unique<Work>();
+    Work& k = *work_;
+    k.samples = {app.windows.filteredWindow.at(0), app.windows.sourceWindow.at(0), len};
+    k.scan = {.sampleRate = fs,
+              .calibrationHz = app.settings.calibrationHz,
+              .noteOffset = app.settings.noteOffset,
+              .filter = detectionFilterOf(app.settings.detectionFilter)};
+    k.voiceRange = app.settings.voiceRange;
+    k.envelope = app.filteredEnvelope;
+    k.picture = notePicture(app);
+    try {
+        k.worker = std::thread([&k] { k.run(); });
+    } catch (const std::system_error&) {
+        k.run();  // no thread to be had: measure here
+    }
+}
+
+void VisibleWindowMeasurement::finish(AppState& app) {
+    if (work_) {
+        std::unique_ptr<Work> k = std::move(work_);
+        k->wait();
+        if (k->failure) std::rethrow_exception(k->failure);
+        drawWindowMeasurement(app.canvas, k->result);
+        app.filteredEnvelope = static_cast<std::int16_t>(k->result.envelope);
     }
 
     // Over the dots: the dotted semitone lines, then the time axis.
     drawSemitoneDots(app);
     drawTimeAxis(app);
+}
+
+void analyseVisibleWindow(AppState& app) {
+    VisibleWindowMeasurement measurement;
+    measurement.start(app);
+    measurement.finish(app);
 }
 
 }  // namespace melo

@@ -6,6 +6,7 @@
 // the next pass.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "analysis/pitch_rules.h"
@@ -30,5 +31,25 @@ WindowPicture notePicture(const AppState& app);
 // windows.filteredWindow and windows.sourceWindow, measures them, draws the result, keeps the
 // envelope, then draws the dotted semitone lines and the time axis. Draw the staff first.
 void analyseVisibleWindow(AppState& app);
+
+// The same pass in two halves, so the measurement runs on a worker thread while the caller
+// waits or draws. start() refreshes the window buffers and starts measuring them; finish()
+// waits for the worker (a condition variable, never a sleep, so the headless clock does not
+// depend on it), then draws exactly what analyseVisibleWindow draws. Between the two, nothing
+// may change the tracks, the window buffers, the view, the undo history or the settings.
+class VisibleWindowMeasurement {
+public:
+    VisibleWindowMeasurement();
+    ~VisibleWindowMeasurement();  // waits for a worker that was started and never finished
+    VisibleWindowMeasurement(const VisibleWindowMeasurement&) = delete;
+    VisibleWindowMeasurement& operator=(const VisibleWindowMeasurement&) = delete;
+
+    void start(AppState& app);
+    void finish(AppState& app);
+
+private:
+    struct Work;
+    std::unique_ptr<Work> work_;
+};
 
 }  // namespace melo

@@ -180,25 +180,33 @@ void writePreviewFile(AppState& app, std::int16_t source) {
     writePreviewFile(app, preparePreview(app, preview.source == 2 ? app.windows.draftWindow : app.windows.sourceWindow));
 }
 
-void writePreviewFile(AppState& app, const PreparedPreview& prepared) {
+bool storePreviewFile(AppState& app, const PreparedPreview& prepared) {
     PreviewFile& preview = app.preview;
     if (preview.source == 0) preview.source = 1;
     if (app.accompaniment.path.empty()) app.accompaniment.channels = 1.0f;
     preview.limiterGain = prepared.limiterGain;
     if (keepTempFolderClaimed(app)) preview.path = previewFilePath(app);
     preview.written = writeTempFile(preview.path, prepared.bytes);
-    if (!preview.written) {
-        // Nothing is played then: neither a cut file nor the last audition.
-        app.messages.line1 = "Hörprobe kann nicht abgespielt werden."_cp437;
-        app.messages.line2 = "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437;
-        app.messages.line3 = "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437;
-        showMessageBox(app);
-        waitMs(app.platform, kUnwrittenMessageMs);
-        drainKeyboardActingOnClose(app);
-        redrawScreen(app);
+    return preview.written;
+}
+
+void reportUnwrittenPreview(AppState& app) {
+    // Nothing is played then: neither a cut file nor the last audition.
+    app.messages.line1 = "Hörprobe kann nicht abgespielt werden."_cp437;
+    app.messages.line2 = "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437;
+    app.messages.line3 = "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437;
+    showMessageBox(app);
+    waitMs(app.platform, kUnwrittenMessageMs);
+    drainKeyboardActingOnClose(app);
+    redrawScreen(app);
+}
+
+void writePreviewFile(AppState& app, const PreparedPreview& prepared) {
+    if (!storePreviewFile(app, prepared)) {
+        reportUnwrittenPreview(app);
         return;
     }
-    waitMs(app.platform, 20);
+    waitMs(app.platform, kWrittenWaitMs);
 }
 
 }  // namespace melo

@@ -77,4 +77,12 @@ PreparedPreview preparePreview(const AppState& app, const OffsetArray<std::int16
 // writePreviewFile with bytes prepared for the window of preview.source.
 void writePreviewFile(AppState& app, const PreparedPreview& prepared);
 
+// writePreviewFile in its parts, for a caller that writes the file during a wait of its own:
+// storePreviewFile writes the prepared bytes (setting preview.written) and returns at once;
+// after it the file wants kWrittenWaitMs before it is touched again. reportUnwrittenPreview
+// shows the message of a file that could not be written, as writePreviewFile does.
+constexpr int kWrittenWaitMs = 20;
+bool storePreviewFile(AppState& app, const PreparedPreview& prepared);
+void reportUnwrittenPreview(AppState& app);
+
 }  // namespace melo

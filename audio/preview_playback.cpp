@@ -24,6 +24,8 @@ constexpr int kLineBottom = 632;
 constexpr int kLineStep = 4;
 constexpr int kLinePoints = (kLineBottom - kLineTop) / kLineStep + 1;
 constexpr double kStopGuardSeconds = 0.15;
+constexpr int kSizesWaitMs = 19;  // after setting the size fields
+constexpr int kOpenWaitMs = 19;   // after opening the player
 
 void put32(int fd, off_t offset, std::uint32_t value) {
     const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
@@ -85,17 +87,34 @@ private:
 
 }  // namespace
 
-void playPreview(AppState& app, const std::function<void()>& started) {
+PreviewOpening openPreview(AppState& app) {
+    PreviewOpening opening;
+    if (!app.preview.written) return opening;
+    fixFileSizes(app.preview.path);
+    waitMs(app.platform, kSizesWaitMs);
+    mciOpen(app, app.preview.path, kPlayerAlias, LinkPolicy::Refuse);
+    opening.done = true;
+    opening.openedAt = app.platform.clock();
+    return opening;
+}
+
+void playPreview(AppState& app, const std::function<void()>& started) { playPreview(app, started, {}); }
+
+void playPreview(AppState& app, const std::function<void()>& started, const PreviewOpening& opening) {
     Platform& p = app.platform;
     Canvas& canvas = app.canvas;
     PreviewFile& preview = app.preview;
     // writePreviewFile has said why there is nothing to play.
     if (!preview.written) return;
 
-    fixFileSizes(preview.path);
-    waitMs(p, 19);
-    mciOpen(app, preview.path, kPlayerAlias, LinkPolicy::Refuse);
-    waitMs(p, 19);
+    if (opening.done) {
+        // Opened ahead: what is left of the wait after the opening.
+        const double left = (opening.openedAt + kOpenWaitMs / 1000.0 - p.clock()) * 1000.0;
+        if (left > 0) waitMs(p, static_cast<int>(std::ceil(left)));
+    } else {
+        openPreview(app);
+        waitMs(p, kOpenWaitMs);
+    }
     // The player's length as a signed 16-bit number of milliseconds: ample for the longest
     // window of 21 s.
     const auto lengthMs = static_cast<std::int16_t>(mciCommand(app, "len", kPlayerAlias));

@@ -19,4 +19,14 @@ struct AppState;
 // `started`, when given, runs once the player plays, before the audition's loop.
 void playPreview(AppState& app, const std::function<void()>& started = {});
 
+// The first steps of playPreview taken ahead, by a caller that has written the file during a
+// wait of its own: the size fields set, 19 ms, the player opened. Handed to playPreview, which
+// then only waits until 19 ms after that opening. Nothing is done when the file was not written.
+struct PreviewOpening {
+    bool done = false;
+    double openedAt = 0.0;  // clock time of the opening
+};
+PreviewOpening openPreview(AppState& app);
+void playPreview(AppState& app, const std::function<void()>& started, const PreviewOpening& opening);
+
 }  // namespace melo

@@ -35,6 +35,9 @@ void drawScreenFrame(AppState& app) {
 }
 
 void redrawScreen(AppState& app) {
+    // The visible window is measured on a worker during the wait and the drawing before its dots.
+    VisibleWindowMeasurement measurement;
+    if (app.trackLoaded) measurement.start(app);
     app.platform.sleepMs(22);
     lockScreenFor(app, kLockByRedraw);
     Canvas& c = app.canvas;
@@ -57,7 +60,7 @@ void redrawScreen(AppState& app) {
     }
     drawButton(app, Button::Speichern);
     drawButton(app, Button::Save);
-    if (app.trackLoaded) analyseVisibleWindow(app);  // waveform, dots, semitone lines, time axis
+    if (app.trackLoaded) measurement.finish(app);  // waveform, dots, semitone lines, time axis
     drawButton(app, Button::Kalib);
     drawFilterPanel(app);
     if (!app.view.partialRedraw) {

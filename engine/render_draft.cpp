@@ -1,7 +1,9 @@
 #include "engine/render_draft.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -71,11 +73,19 @@ public:
 
     void passFinished(int pass, const DraftMarks& marks) override {
         (void)pass;
-        drawNew(marks);
-        const std::size_t bars = std::min(marks.offsetBars.size(), limit_.offsetBars);
-        for (std::size_t n = barsDrawn_; n < bars; ++n) drawBox(marks.offsetBars[n]);
-        barsDrawn_ = std::max(barsDrawn_, bars);
-        app_.platform.sleepMs(40);
+        drawPassEnd(marks);
+        app_.platform.sleepMs(kPassWaitMs);
+    }
+
+    // The end of the last pass of a render that is kept: `during` runs in the wait, which still
+    // lasts at least as long as after any other pass.
+    void lastPassFinished(const DraftMarks& marks, const std::function<void()>& during) {
+        drawPassEnd(marks);
+        Platform& p = app_.platform;
+        const double start = p.clock();
+        during();
+        const double left = (start + kPassWaitMs / 1000.0 - p.clock()) * 1000.0;
+        if (left > 0) p.sleepMs(static_cast<int>(std::ceil(left)));
     }
 
     void endMoved(long lineEnd, long newEnd, const DraftMarks& marks) override {
@@ -100,6 +110,15 @@ public:
     }
 
 private:
+    static constexpr int kPassWaitMs = 40;
+
+    void drawPassEnd(const DraftMarks& marks) {
+        drawNew(marks);
+        const std::size_t bars = std::min(marks.offsetBars.size(), limit_.offsetBars);
+        for (std::size_t n = barsDrawn_; n < bars; ++n) drawBox(marks.offsetBars[n]);
+        barsDrawn_ = std::max(barsDrawn_, bars);
+    }
+
     void drawPixelsUpTo(const DraftMarks& marks, std::size_t end) {
         Canvas& c = app_.canvas;
         for (; pixelsDrawn_ < std::min(end, marks.pixels.size()); ++pixelsDrawn_) {
@@ -271,11 +290,15 @@ namespace {
 
 // Shows a render computed ahead as renderDraft shows its own: the marks at the moments they
 // arose, the waits after each pass, the quiet end's bars and curve, Esc read as it goes.
-// Returns the result with the outcome the user gave it.
-DraftRenderResult replayRender(AppState& app, RenderAhead::Work& w, RenderScreen& screen) {
+// Returns the result with the outcome the user gave it. `duringLastWait`, when given, runs in
+// the wait after the last pass of a render that is kept (no key is read after that wait).
+DraftRenderResult replayRender(AppState& app, RenderAhead::Work& w, RenderScreen& screen,
+                               const std::function<void()>& duringLastWait) {
     DraftRenderResult& r = w.result;
     bool moved = false;  // the quiet end has moved the end of the stretch
-    for (const RenderEvent& e : w.events) {
+    for (std::size_t n = 0; n < w.events.size(); ++n) {
+        const RenderEvent& e = w.events[n];
+        const bool last = n + 1 == w.events.size();
         screen.showUpTo(e.counts);
         switch (e.kind) {
             case RenderEvent::Kind::Progress:
@@ -290,7 +313,12 @@ DraftRenderResult replayRender(AppState& app, RenderAhead::Work& w, RenderScreen
                     return abandoned;
                 }
                 break;
-            case RenderEvent::Kind::PassFinished: screen.passFinished(e.pass, r.marks); break;
+            case RenderEvent::Kind::PassFinished:
+                if (last && duringLastWait && r.outcome == DraftOutcome::Rendered)
+                    screen.lastPassFinished(r.marks, duringLastWait);
+                else
+                    screen.passFinished(e.pass, r.marks);
+                break;
             case RenderEvent::Kind::EndMoved: {
                 // The curve is 1.0 behind the drawn line from here on, as in the pass.
                 OffsetArray<float>& curve = app.editCurve.ratioPerSample;
@@ -361,6 +389,18 @@ void renderDraft(AppState& app, RenderAhead* ahead) {
             if (t.joinable()) t.join();
         }
     } joiner{previewWorker};
+    // The audition file of a render computed ahead is written, and the player opened, during
+    // the wait after its last pass: each step still waits its own time, but the waits overlap.
+    bool writtenAhead = false;
+    PreviewOpening opening;
+    const auto writeDuringLastWait = [&] {
+        previewWorker.join();
+        writtenAhead = true;
+        app.preview.source = 2;
+        if (!storePreviewFile(app, prepared)) return;
+        waitMs(p, kWrittenWaitMs);
+        opening = openPreview(app);
+    };
     const bool voice = app.settings.klang == SoundMode::Stimme;
     // The render computed ahead stands only for this very render (always a tape render).
     if (voice) {
@@ -377,7 +417,8 @@ void renderDraft(AppState& app, RenderAhead* ahead) {
                 // Written after the render as usual.
             }
         }
-        r = replayRender(app, *computed, screen);
+        r = replayRender(app, *computed, screen,
+                         previewWorker.joinable() ? std::function<void()>(writeDuringLastWait) : std::function<void()>());
     } else {
         r = renderDraftPass(IndexedSpan<float>(app.editCurve.ratioPerSample),
                             IndexedSpan<const std::int16_t>(app.windows.sourceWindow),
@@ -405,7 +446,9 @@ void renderDraft(AppState& app, RenderAhead* ahead) {
     DraftPitchMeasurement pitch;
     pitch.start(app);
     app.preview.source = 2;
-    if (previewWorker.joinable()) {
+    if (writtenAhead) {
+        if (!app.preview.written) reportUnwrittenPreview(app);
+    } else if (previewWorker.joinable()) {
         previewWorker.join();
         writePreviewFile(app, prepared);
     } else {
@@ -416,7 +459,7 @@ void renderDraft(AppState& app, RenderAhead* ahead) {
     playPreview(app, [&] {
         app.draftPitchDots = pitch.collect();
         drawDraftPitchDots(app);
-    });
+    }, opening);
     d.exists = 1;
     drawButton(app, Button::Speichern);
     endRender(app, closeRead);

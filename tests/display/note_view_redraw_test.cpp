@@ -44,7 +44,11 @@ TEST_F(NoteViewRedraw, DrawsTheNoteViewInItsOrder) {
     for (bool partial : {false, true}) {
         SCOPED_TRACE(partial ? "partial redraw" : "full redraw");
         app.view.partialRedraw = partial;
+        const double before = platform.clock();
         redrawScreen(app);
+        // The window is measured on a worker during the 22 ms wait: the virtual clock runs
+        // for the wait only (and 1 us per clock read), never for the measurement.
+        EXPECT_NEAR(platform.clock() - before, 0.022, 1e-4);
         EXPECT_EQ(pixel(400, 508), 1);    // C3 line
         EXPECT_EQ(pixel(100, 695), 91);   // the marker of the first 1.55 s
         EXPECT_EQ(pixel(400, 695), 190);  // the position bar

@@ -225,7 +225,136 @@ TEST(RenderAheadFlow, GivesWhatTheRenderItselfGives) {
             EXPECT_EQ(ahead.d.timeOffset, itself.d.timeOffset) << e;
         }
         EXPECT_EQ(ahead.played, itself.played) << e;
-        EXPECT_EQ(ahead.elapsedUs, itself.elapsedUs) << e;
+        // A kept render computed ahead writes its audition file during the wait after its last
+        // pass (see AuditionWaitsOverlapTheWaitAfterTheLastPass); otherwise the time is the same.
+        if (itself.d.exists) {
+            EXPECT_LT(ahead.elapsedUs, itself.elapsedUs) << e;
+        } else {
+            EXPECT_EQ(ahead.elapsedUs, itself.elapsedUs) << e;
+        }
+    }
+}
+
+// Notes at the start of every wait what the user could see and what lay on disk then.
+template <class Base>
+struct WaitTraceOn : Base {
+    struct Wait {
+        std::int64_t atUs = 0;
+        bool barsShown = false, busyOff = false, fileThere = false;
+    };
+    const AppState* app = nullptr;
+    std::vector<Wait> waits;
+    std::int64_t openedAtUs = -1;
+
+    void sleepMs(int ms) override {
+        Wait w;
+        w.atUs = this->elapsedUs();
+        if (app) {
+            for (int x = 26; x <= 800; ++x) w.barsShown = w.barsShown || app->canvas.getPixel(x, 394) == 39;
+            w.busyOff = app->canvas.getPixel(803, 16) == 115;
+            w.fileThere = std::filesystem::exists(app->preview.path);
+        }
+        waits.push_back(w);
+        HeadlessPlatform::sleepMs(ms);
+    }
+    int audioOpen(const std::string& path, LinkPolicy links) override {
+        openedAtUs = this->elapsedUs();
+        return HeadlessPlatform::audioOpen(path, links);
+    }
+    std::int64_t firstBarsUs() const {
+        for (const Wait& w : waits)
+            if (w.barsShown) return w.atUs;
+        return -1;
+    }
+};
+using WaitTrace = WaitTraceOn<HeadlessPlatform>;
+
+// The audition of a render computed ahead begins sooner: its file is written and the player
+// opened during the 40 ms after the last pass, and still every step waits its own time: the
+// bars stay 40 ms before the busy indicator goes off, the file rests 20 ms before its sizes
+// are set and 19 ms more before the player opens it, and the player plays 19 ms after that.
+TEST(RenderAheadFlow, AuditionWaitsOverlapTheWaitAfterTheLastPass) {
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "computed ahead" : "rendered itself");
+        WaitTrace platform;
+        AppState app{platform};
+        wavtest::TempFolder folder;
+        prepareLevelLine(app, folder);
+        for (long i = 3000; i <= 40000; ++i) app.editCurve.ratioPerSample[i] = 1.3f;
+        app.editDraft.endIndex = 40000;
+        platform.app = &app;
+        RenderAhead computed;
+        if (ahead) computed.start(app, app.editDraft.startIndex, app.editDraft.endIndex);
+        renderDraft(app, ahead ? &computed : nullptr);
+        ASSERT_EQ(app.editDraft.exists, 1);
+        ASSERT_EQ(platform.playedFiles().size(), 1u);
+        const std::int64_t playedAt = platform.playedFiles()[0].startedAtUs;
+
+        const auto firstWait = [&](auto&& holds) {
+            const auto w = std::find_if(platform.waits.begin(), platform.waits.end(), holds);
+            return w == platform.waits.end() ? std::int64_t{-1} : w->atUs;
+        };
+        const std::int64_t bars = platform.firstBarsUs();
+        const std::int64_t written = firstWait([](const WaitTrace::Wait& w) { return w.fileThere; });
+        const std::int64_t busyOff = firstWait([&](const WaitTrace::Wait& w) { return w.atUs > bars && w.busyOff; });
+        ASSERT_GE(bars, 0);
+        ASSERT_GE(written, bars) << "the file is written after the pass";
+        ASSERT_GE(busyOff, 0);
+        EXPECT_GE(busyOff - bars, 40000);
+        EXPECT_GE(platform.openedAtUs - written, 39000);
+        EXPECT_GE(playedAt - platform.openedAtUs, 19000);
+        if (ahead) {
+            EXPECT_LT(playedAt - bars, 60000) << "the waits overlap";
+        } else {
+            EXPECT_GE(playedAt - bars, 98000) << "one wait after the other";
+        }
+    }
+}
+
+// No key is read after the last pass: an Esc typed during the pass (once 0.4 s have passed)
+// abandons the render, one typed in the wait after it keeps the draft and plays it, in both
+// flows alike.
+TEST(RenderAheadFlow, AnEscInTheWaitAfterTheLastPassStillPlays) {
+    const auto render = [](bool ahead, long escAfterBarsMs) {
+        WaitTraceOn<SlowClockPlatform> platform;
+        AppState app{platform};
+        wavtest::TempFolder folder;
+        prepareLevelLine(app, folder);
+        for (long i = 3000; i <= 40000; ++i) app.editCurve.ratioPerSample[i] = 1.3f;
+        app.editDraft.endIndex = 60000;
+        platform.app = &app;
+        if (escAfterBarsMs != 0) {
+            // The pass ends at the same virtual time on every run.
+            static std::int64_t barsUs = -1;
+            if (barsUs < 0) {
+                WaitTraceOn<SlowClockPlatform> probe;
+                AppState first{probe};
+                wavtest::TempFolder other;
+                prepareLevelLine(first, other);
+                for (long i = 3000; i <= 40000; ++i) first.editCurve.ratioPerSample[i] = 1.3f;
+                first.editDraft.endIndex = 60000;
+                probe.app = &first;
+                renderDraft(first);
+                barsUs = probe.firstBarsUs();
+            }
+            platform.schedule(TimelineEvent::type(barsUs / 1000 + escAfterBarsMs, "\x1b"));
+        }
+        RenderAhead computed;
+        if (ahead) computed.start(app, app.editDraft.startIndex, app.editDraft.endIndex);
+        renderDraft(app, ahead ? &computed : nullptr);
+        std::vector<std::uint8_t> played;
+        if (!platform.playedFiles().empty()) played = platform.playedFiles()[0].bytes;
+        return std::pair{app.editDraft.exists, played};
+    };
+    const auto kept = render(false, 0);
+    ASSERT_EQ(kept.first, 1);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "computed ahead" : "rendered itself");
+        const auto inPass = render(ahead, -60), inWait = render(ahead, 10);
+        EXPECT_EQ(inPass.first, 0);
+        EXPECT_TRUE(inPass.second.empty());
+        EXPECT_EQ(inWait.first, 1);
+        EXPECT_EQ(inWait.second, kept.second);
     }
 }
 
