@@ -14,8 +14,9 @@ packages=(
   dpkg-dev
   clang libclang-rt-dev
   util-linux
-  # only for the tests: a spoken voice to render (the voice-keeping render's session test)
-  espeak-ng
+  # only for the tests: voices to render (the voice-keeping render's session test): a formant
+  # synthesiser, and a diphone voice cut from a real speaker's recordings
+  espeak-ng festival festvox-kallpc16k
 )
 
 missing=()

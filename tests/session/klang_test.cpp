@@ -1,6 +1,6 @@
 // KLANG through the whole program: SHIFT lines of +2, -3 and +7 semitones rendered as Band and
-// as Stimme on a sung vowel and on a spoken voice, measured on the audition; F12 with a draft
-// waiting; the settings file and --klang.
+// as Stimme on a sung vowel, a synthesised voice and a diphone voice from real recordings,
+// measured on the audition; F12 with a draft waiting; the settings file and --klang.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,19 +25,46 @@ constexpr double kRowsPerSemitone = 381.0 * 0.69314718055994530942 / 12.0;
 
 long indexAt(int x, long length = 170914) { return std::lround(std::nearbyint((x - 26) * static_cast<double>(length) / 774.0)); }
 
-// A spoken voice from espeak-ng (German, slow, five syllables with pauses) at 44.1 kHz, or
-// nothing where espeak-ng or sox is missing.
-std::vector<double> spokenVoice(const wavtest::TempFolder& folder) {
-    const std::string raw = folder.file("voice22.wav"), wav = folder.file("voice.wav");
-    const std::string make = "espeak-ng -v de -s 90 -p 40 -g 25 -w " + wavtest::quoted(raw) +
-                             " 'Taa Paa Kaa Taa Paa Kaa Taa Paa' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0 || !wavtest::sox(wavtest::quoted(raw) + " -r 44100 -b 16 " + wavtest::quoted(wav)))
+// A voice made by an outside speech program at 44.1 kHz mono, scaled by `gain`, or nothing
+// where the program, its voice or sox is missing. `make` writes `raw` (any rate sox reads).
+std::vector<double> sampledVoice(const wavtest::TempFolder& folder, const std::string& name,
+                                 const std::function<std::string(const std::string& raw)>& make, double gain) {
+    const std::string raw = folder.file(name + "-raw.wav"), wav = folder.file(name + ".wav");
+    if (std::system(make(raw).c_str()) != 0 ||
+        !wavtest::sox(wavtest::quoted(raw) + " -r 44100 -c 1 -b 16 " + wavtest::quoted(wav)))
         return {};
     const std::vector<std::uint8_t> bytes = wavtest::readBytes(wav);
     std::vector<double> v;
     for (std::size_t k = 44; k + 1 < bytes.size(); k += 2)
-        v.push_back(static_cast<double>(static_cast<std::int16_t>(bytes[k] | bytes[k + 1] << 8)) * 1.5);
+        v.push_back(static_cast<double>(static_cast<std::int16_t>(bytes[k] | bytes[k + 1] << 8)) * gain);
     return v;
+}
+
+// A spoken voice from espeak-ng (German, slow, five syllables with pauses), a formant synthesiser.
+std::vector<double> spokenVoice(const wavtest::TempFolder& folder) {
+    return sampledVoice(
+        folder, "espeak",
+        [](const std::string& raw) {
+            return "espeak-ng -v de -s 90 -p 40 -g 25 -w " + wavtest::quoted(raw) +
+                   " 'Taa Paa Kaa Taa Paa Kaa Taa Paa' >/dev/null 2>&1";
+        },
+        1.5);
+}
+
+// A voice cut from a real speaker's recordings: festival's diphone voice kal_diphone (residual
+// excited LPC, 16 kHz), slowed down; six sustained syllables, the commas give the pauses that
+// the onsets are measured at, and the 4.5 s cover the held part of the line.
+std::vector<double> diphoneVoice(const wavtest::TempFolder& folder) {
+    const std::string setup = folder.file("festival.scm"), text = folder.file("festival.txt");
+    std::ofstream(setup) << "(voice_kal_diphone)\n(Parameter.set 'Duration_Stretch 1.6)\n";
+    std::ofstream(text) << "mama, nana, lala, mama, nana, lala.\n";
+    return sampledVoice(
+        folder, "festival",
+        [&](const std::string& raw) {
+            return "text2wave -eval " + wavtest::quoted(setup) + " -o " + wavtest::quoted(raw) + " " +
+                   wavtest::quoted(text) + " >/dev/null 2>&1";
+        },
+        1.0);
 }
 
 struct Figures {
@@ -100,13 +127,17 @@ TEST(Klang, ShiftsInBothSoundsOnASungVowelAndASpokenVoice) {
     wavtest::TempFolder scratch;
     const std::vector<double> vowel = sungVowel(kRate, 30.0, 147.0, 15.0, 0.55, 0.1, 14000.0);
     const std::vector<double> voice = spokenVoice(scratch);
-    if (voice.empty()) std::printf("espeak-ng or sox missing: only the sung vowel is rendered\n");
+    const std::vector<double> diphones = diphoneVoice(scratch);
+    if (voice.empty()) std::printf("espeak-ng or sox missing: the spoken voice is not rendered\n");
+    if (diphones.empty())
+        std::printf("festival (text2wave), its voice festvox-kallpc16k or sox missing: the diphone voice is not rendered\n");
     struct Voice {
         const char* name;
         const std::vector<double>* samples;
         double hz;
     };
-    for (const Voice v : {Voice{"sung vowel", &vowel, 147.0}, Voice{"spoken voice", &voice, 0.0}}) {
+    for (const Voice v : {Voice{"sung vowel", &vowel, 147.0}, Voice{"spoken voice", &voice, 0.0},
+                          Voice{"diphone voice", &diphones, 0.0}}) {
         if (v.samples->empty()) continue;
         const std::vector<double>& samples = *v.samples;
         // The track file takes values of -1 .. 1.
