@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -264,9 +265,9 @@ struct AppState {
     // The sound named on the command line (--klang band|stimme); "" when none was.
     std::string commandLineKlang;
     // The topic (state/help_topics.h) of the element under the pointer, topic::None over no
-    // element; 0 until the pointer is first read in the main loop (the redraw then writes no
-    // status help).
-    int helpTopic = 0;
+    // element. Empty while the pointer has not been read since start-up: the redraw then writes
+    // no status help.
+    std::optional<int> helpTopic;
     std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;
     CursorShape cursorShape = CursorShape::Normal;
