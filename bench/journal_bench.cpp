@@ -12,6 +12,7 @@
 #include <string>
 
 #include "analysis/derived_sizes.h"
+#include "bench/bench_folder.h"
 #include "analysis/filtering_pass.h"
 #include "audio/undo_store.h"
 #include "display/palette.h"
@@ -25,24 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct BenchFolder {
-    fs::path path;
-    BenchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "melodraxium-journal-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 // A 30 s track at 96 kHz, loaded from a file so that the journal has a work file to name.
 struct JournalledTrack {
     HeadlessPlatform platform;
     AppState app{platform};
-    BenchFolder folder;
+    BenchFolder folder{"melodraxium-journal-bench"};
     JournalledTrack() {
         constexpr int rate = 96000;
         constexpr long count = 30L * rate;

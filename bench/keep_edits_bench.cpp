@@ -11,6 +11,7 @@
 #include <string>
 
 #include "analysis/derived_sizes.h"
+#include "bench/bench_folder.h"
 #include "analysis/filtering_pass.h"
 #include "audio/save_result.h"
 #include "audio/undo_store.h"
@@ -23,20 +24,6 @@ namespace melo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of the benchmark's own under the system temp folder.
-struct BenchFolder {
-    fs::path path;
-    BenchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "melodraxium-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path = pattern;
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 void fillTrack(AppState& app, int rate, long count) {
     WorkTrack& t = app.workTrack;

@@ -11,25 +11,17 @@
 
 #include "platform/png_writer.h"
 #include "tests/audio/wav_test_files.h"
+#include "tests/tools/shell_commands.h"
 
 namespace melo {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string readAll(const fs::path& path) { return wavtest::readText(path.string()); }
 
-int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool onPath(const std::string& tool) { return shell("command -v " + tool + " >/dev/null 2>&1") == 0; }
+using shelltest::onPath;
+using shelltest::shell;
 
 TEST(Install, PutsEveryFileInPlaceAndTheProgramFindsItsDemoFile) {
     wavtest::TempFolder temp;
