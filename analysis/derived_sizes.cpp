@@ -20,7 +20,7 @@ void setDerivedSizes(AppState& app) {
 
     app.detectionKernel.halfLength = static_cast<std::int16_t>(nearestRatio(rate * 160, 44100));
     app.detectionKernel.span = static_cast<std::int16_t>(2 * app.detectionKernel.halfLength);
-    app.settings.detectionFilter = 2.0f;
+    app.settings.detectionFilter = DetectionFilter::Umit;
     designDetectionKernel(app);
 
     const long last = v.zoomF10 + 2000;

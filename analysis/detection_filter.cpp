@@ -33,10 +33,6 @@ constexpr KernelShape kShapes[kDetectionFilterCount] = {
     {0.015, 0},  // HOCH
 };
 
-int filterIndex(float setting) {
-    return static_cast<int>(std::clamp<long>(roundHalfEven(setting), 0, kDetectionFilterCount - 1));
-}
-
 }  // namespace
 
 std::int32_t defaultVoiceRange(int filter) {
@@ -71,7 +67,7 @@ void designKernelCoefficients(int filter, std::int32_t sampleRate, int halfLengt
 
 void designDetectionKernel(AppState& app) {
     DetectionKernel& kernel = app.detectionKernel;
-    const int filter = filterIndex(app.settings.detectionFilter);
+    const int filter = static_cast<int>(app.settings.detectionFilter);
     const auto taps = static_cast<std::size_t>(2 * kernel.halfLength + 1);
     if (kernel.coefficients.size() < taps) kernel.coefficients.resize(taps, 0.0f);
     designKernelCoefficients(filter, app.workTrack.sampleRate, kernel.halfLength, kernel.coefficients.data());

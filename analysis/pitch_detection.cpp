@@ -155,7 +155,7 @@ void VisibleWindowMeasurement::start(AppState& app) {
     k.scan = {.sampleRate = fs,
               .calibrationHz = app.settings.calibrationHz,
               .noteOffset = app.settings.noteOffset,
-              .filter = detectionFilterOf(app.settings.detectionFilter)};
+              .filter = app.settings.detectionFilter};
     k.voiceRange = app.settings.voiceRange;
     k.envelope = app.filteredEnvelope;
     k.picture = notePicture(app);

@@ -7,13 +7,6 @@
 
 namespace melo {
 
-DetectionFilter detectionFilterOf(float setting) {
-    const long i = std::clamp(roundHalfEven(setting), 0L, 5L);
-    return static_cast<DetectionFilter>(i);
-}
-
-bool isHighFilter(float setting) { return setting >= 3.0f; }
-
 bool isHighFilter(DetectionFilter filter) {
     return filter == DetectionFilter::Hmit || filter == DetectionFilter::Frau ||
            filter == DetectionFilter::Hoch;

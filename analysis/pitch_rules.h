@@ -11,12 +11,8 @@
 
 namespace melo {
 
-// The filter setting (settings.detectionFilter, 0..5) as a filter.
-DetectionFilter detectionFilterOf(float setting);
-
 // The high filters (HMIT, FRAU, HOCH) measure an octave up: their frequencies are halved and
 // their staff is labelled an octave higher.
-bool isHighFilter(float setting);
 bool isHighFilter(DetectionFilter filter);
 
 struct PitchDot {

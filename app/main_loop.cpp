@@ -251,10 +251,8 @@ void changeCalibration(AppState& app) {
 void stepDetectionFilter(AppState& app) {
     Platform& p = app.platform;
     for (;;) {
-        float& filter = app.settings.detectionFilter;
-        filter += app.input.mouseX < kFilterPanelMiddle ? -1.0f : 1.0f;
-        if (filter < 0) filter = 5;
-        if (filter > 5) filter = 0;
+        DetectionFilter& filter = app.settings.detectionFilter;
+        filter = app.input.mouseX < kFilterPanelMiddle ? previousDetectionFilter(filter) : nextDetectionFilter(filter);
         drawFilterPanel(app);
         waitForRelease(app, 21);
         bool again = false;

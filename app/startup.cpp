@@ -221,7 +221,7 @@ void runStartup(AppState& app) {
         startScreen(app);
         redrawScreen(app);
         showHelpPage(app, topic::Welcome);
-        app.helpTopic = 0;
+        app.helpTopic.reset();
         if (intakeWorkFile(app)) break;
         // A key that cut the last wait short must not also end the next count; the close
         // button ends the program as it would on the start screen.
@@ -249,7 +249,7 @@ void runStartup(AppState& app) {
     offerJournalRecovery(app);
 
     drainKeyboardActingOnClose(app);
-    app.helpTopic = 0;
+    app.helpTopic.reset();
     app.settings.flatLimit = 190;
     redrawScreen(app);
 }

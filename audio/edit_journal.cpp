@@ -31,10 +31,9 @@ std::string journalWriteReason(int err) {
 // Said once when the journal stops working; it starts again by itself once a record fits.
 void reportJournalOff(AppState& app, JournalWrite outcome) {
     if (outcome != JournalWrite::WentOff) return;
-    app.messages.line1 = "Wiederherstellung nach Absturz ist aus: das Journal ist nicht schreibbar."_cp437;
-    app.messages.line2 = journalWriteReason(app.journal.lastError);
-    app.messages.line3 = "Die Bearbeitung bleibt behalten. Das Journal geht wieder an, wenn Platz ist."_cp437;
-    showMessageBox(app);
+    showMessageBox(app, "Wiederherstellung nach Absturz ist aus: das Journal ist nicht schreibbar."_cp437,
+                   journalWriteReason(app.journal.lastError),
+                   "Die Bearbeitung bleibt behalten. Das Journal geht wieder an, wenn Platz ist."_cp437);
     setCursorShape(app, CursorShape::Normal);
     waitMs(app.platform, kReportWaitMs);
     redrawScreen(app);

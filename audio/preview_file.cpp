@@ -192,10 +192,9 @@ bool storePreviewFile(AppState& app, const PreparedPreview& prepared) {
 
 void reportUnwrittenPreview(AppState& app) {
     // Nothing is played then: neither a cut file nor the last audition.
-    app.messages.line1 = "Hörprobe kann nicht abgespielt werden."_cp437;
-    app.messages.line2 = "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437;
-    app.messages.line3 = "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437;
-    showMessageBox(app);
+    showMessageBox(app, "Hörprobe kann nicht abgespielt werden."_cp437,
+                   "Die Datei für die Hörprobe ließ sich nicht vollständig schreiben."_cp437,
+                   "Ordner für temporäre Dateien fehlt, ist voll oder schreibgeschützt."_cp437);
     waitMs(app.platform, kUnwrittenMessageMs);
     drainKeyboardActingOnClose(app);
     redrawScreen(app);

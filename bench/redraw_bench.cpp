@@ -23,7 +23,7 @@ struct LongWindow {
     HeadlessPlatform platform;
     AppState app{platform};
 
-    explicit LongWindow(float filter) {
+    explicit LongWindow(DetectionFilter filter) {
         constexpr int kRate = 96000;
         constexpr long kCount = 30L * kRate;
         WorkTrack& t = app.workTrack;
@@ -52,7 +52,7 @@ struct LongWindow {
 };
 
 void BM_RedrawScreenLongestWindow(benchmark::State& state) {
-    LongWindow w(static_cast<float>(state.range(0)));
+    LongWindow w(static_cast<DetectionFilter>(state.range(0)));
     w.app.view.partialRedraw = state.range(1) != 0;
     for (auto _ : state) {
         redrawScreen(w.app);
@@ -68,7 +68,7 @@ BENCHMARK(BM_RedrawScreenLongestWindow)
     ->Unit(benchmark::kMillisecond);
 
 void BM_AnalyseLongestWindow(benchmark::State& state) {
-    LongWindow w(2.0f);
+    LongWindow w(DetectionFilter::Umit);
     for (auto _ : state) {
         w.app.canvas.fillBox(1, 36, 826, 703, 31);
         drawStaff(w.app);

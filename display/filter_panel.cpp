@@ -4,18 +4,16 @@
 #include <array>
 
 #include "state/app_state.h"
-#include "platform/rounding.h"
 
 namespace melo {
 namespace {
 
 constexpr int kFace = 113;
 
-const char* filterName(float detectionFilter) {
+const char* filterName(DetectionFilter filter) {
     static constexpr std::array<const char*, 6> names = {
         "FILTER BASS", "FILTER MANN", "FILTER UMIT", "FILTER HMIT", "FILTER FRAU", "FILTER HOCH"};
-    const long index = std::clamp(roundHalfEven(detectionFilter), 0L, 5L);
-    return names[static_cast<std::size_t>(index)];
+    return names[static_cast<std::size_t>(filter)];
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ void redrawScreen(AppState& app) {
     }
     if (app.settings.tool == EditTool::Detune) drawDetuneHints(app);
     plotDraftCurve(app);  // only while a draft waits
-    if (app.helpTopic != 0) showStatusHelp(app);
+    if (app.helpTopic) showStatusHelp(app);
     unlockScreenFor(app, kLockByRedraw);
 }
 

@@ -114,8 +114,7 @@ bool appendedText(const AppState& app, int t, std::string& a, std::string& b) {
         case topic::Filter: {
             set("Frequenz-Erkennung  einstellen auf  Bass / Mann / UMitt / HMitt / Frau / Hoch",
                 "Neuberechnung, braucht einige Zeit. Arbeit bleibt erhalten. Jetzt ca.: ");
-            const int filter = static_cast<int>(app.settings.detectionFilter);
-            if (filter >= 0 && filter <= 5) b += kFilterRanges[filter];
+            b += kFilterRanges[static_cast<int>(app.settings.detectionFilter)];
             return true;
         }
         case topic::Zoom:
@@ -190,7 +189,7 @@ bool statusHelpWantsHand(const AppState& app, int t) {
 }
 
 void showStatusHelp(AppState& app) {
-    const int t = app.helpTopic;
+    const int t = app.helpTopic.value_or(topic::None);
     app.lastHelpTopic = static_cast<std::int16_t>(t);
     app.canvas.setTextColours(0, 28);
     if (statusHelpWantsHand(app, t)) setCursorShape(app, CursorShape::Hand);

@@ -23,7 +23,7 @@ bool switchActsOnBandOnly(const AppState& app, int topic);
 // Whether the element of the topic is clickable now, so the pointer turns into a hand.
 bool statusHelpWantsHand(const AppState& app, int topic);
 
-// Writes the notice lines for app.helpTopic, draws them, sets the pointer shape and records
+// Writes the notice lines for app.helpTopic (topic::None while it is empty), draws them, sets the pointer shape and records
 // the topic in lastHelpTopic.
 void showStatusHelp(AppState& app);
 

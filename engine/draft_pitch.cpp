@@ -16,7 +16,7 @@ CrossingScanSettings viewScan(const AppState& app) {
     return {.sampleRate = app.workTrack.sampleRate,
             .calibrationHz = app.settings.calibrationHz,
             .noteOffset = app.settings.noteOffset,
-            .filter = detectionFilterOf(app.settings.detectionFilter)};
+            .filter = app.settings.detectionFilter};
 }
 
 std::vector<ScreenPoint> centres(const WindowMeasurement& m, long first, long last) {

@@ -22,10 +22,7 @@ constexpr int kReportWaitMs = 12000;
 constexpr int kRuleBelowFirstRow = 8 * 18;
 
 void report(AppState& app, const std::string& line1, const std::string& line2, const std::string& line3) {
-    app.messages.line1 = line1;
-    app.messages.line2 = line2;
-    app.messages.line3 = line3;
-    showMessageBox(app);
+    showMessageBox(app, line1, line2, line3);
     drainKeyboardActingOnClose(app);
     waitMs(app.platform, kReportWaitMs);
     drainKeyboardActingOnClose(app);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,19 @@ enum class EditTool : std::int16_t { None = 0, Shift = 1, Vibrato = 2, Tune = 3,
 // the voice-keeping shift, which keeps the duration and the colour of the voice.
 enum class SoundMode { Band, Stimme };
 
+// The detection filter (FILTER BASS .. FILTER HOCH); its number indexes the kernels and names.
 enum class DetectionFilter { Bass = 0, Mann = 1, Umit = 2, Hmit = 3, Frau = 4, Hoch = 5 };
+
+// The filter one step up or down, as the panel's plus and minus step it: past HOCH comes BASS
+// again, and before BASS comes HOCH.
+constexpr DetectionFilter nextDetectionFilter(DetectionFilter filter) {
+    return filter == DetectionFilter::Hoch ? DetectionFilter::Bass
+                                           : static_cast<DetectionFilter>(static_cast<int>(filter) + 1);
+}
+constexpr DetectionFilter previousDetectionFilter(DetectionFilter filter) {
+    return filter == DetectionFilter::Bass ? DetectionFilter::Hoch
+                                           : static_cast<DetectionFilter>(static_cast<int>(filter) - 1);
+}
 
 // The loaded mono 16-bit work file.
 struct WorkTrack {
@@ -91,7 +104,7 @@ struct Settings {
     bool lei = true;
     std::int16_t flatLimit = 190;
     std::int16_t calibrationHz = 440;
-    float detectionFilter = 2.0f;
+    DetectionFilter detectionFilter = DetectionFilter::Umit;
     std::int32_t voiceRange = 0;
     float noteOffset = 0.0f;
     float soloVolume = 1.0f;
@@ -264,9 +277,9 @@ struct AppState {
     // The sound named on the command line (--klang band|stimme); "" when none was.
     std::string commandLineKlang;
     // The topic (state/help_topics.h) of the element under the pointer, topic::None over no
-    // element; 0 until the pointer is first read in the main loop (the redraw then writes no
-    // status help).
-    int helpTopic = 0;
+    // element. Empty while the pointer has not been read since start-up: the redraw then writes
+    // no status help.
+    std::optional<int> helpTopic;
     std::int16_t lastHelpTopic = -1;  // the topic whose status help was written last
     std::int16_t unsavedChanges = 0;
     CursorShape cursorShape = CursorShape::Normal;

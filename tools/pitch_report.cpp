@@ -145,7 +145,7 @@ std::vector<PitchPoint> measureLoadedTrack(ReportSession& session, const PitchTo
         return trackPitchYinInBlocks(read, count, track.sampleRate, {}, std::ref(report), defaultFilterThreadCount());
 
     // The program's kernel, filtering and crossing scan, without its panel and its tracks.
-    app.settings.detectionFilter = static_cast<float>(options.filter);
+    app.settings.detectionFilter = static_cast<DetectionFilter>(options.filter);
     app.settings.calibrationHz = options.calibrationHz;
     app.settings.noteOffset = noteOffsetAfterSteps(options.offsetSteps);
     designDetectionKernel(app);

@@ -110,7 +110,7 @@ TEST(DetectionKernel, UmitAt44100HasItsTapsSymmetricAroundTheCentre) {
     app.workTrack.sampleRate = 44100;
     app.detectionKernel.halfLength = 160;
     app.detectionKernel.span = 320;
-    app.settings.detectionFilter = 2.0f;
+    app.settings.detectionFilter = DetectionFilter::Umit;
     designDetectionKernel(app);
 
     const std::vector<float>& c = app.detectionKernel.coefficients;
@@ -152,7 +152,7 @@ TEST(DetectionKernel, SetsTheVoiceRangeOfEachFilter) {
     const std::int32_t expected[kDetectionFilterCount] = {1, 1, 0, 1, 1, 0};
     for (int f = 0; f < kDetectionFilterCount; ++f) {
         app.settings.voiceRange = -1;
-        app.settings.detectionFilter = static_cast<float>(f);
+        app.settings.detectionFilter = static_cast<DetectionFilter>(f);
         designDetectionKernel(app);
         EXPECT_EQ(app.settings.voiceRange, expected[f]) << "filter " << f;
         EXPECT_EQ(app.detectionKernel.coefficients[174], kernelFor(f, 48000)[174]);

@@ -79,12 +79,13 @@ TEST(PitchDot, BandsFoldingAndShadesFollowTheRules) {
     EXPECT_FALSE(pitchDotFor(INFINITY, F::Bass, 0, 5000).has_value());
 }
 
-TEST(PitchDot, FilterSettingsMapToFilters) {
-    EXPECT_EQ(detectionFilterOf(0.0f), F::Bass);
-    EXPECT_EQ(detectionFilterOf(2.0f), F::Umit);
-    EXPECT_EQ(detectionFilterOf(5.0f), F::Hoch);
-    EXPECT_FALSE(isHighFilter(2.0f));
-    EXPECT_TRUE(isHighFilter(3.0f));
+TEST(PitchDot, TheFiltersStepRoundAndTheHighOnesMeasureAnOctaveUp) {
+    const F order[] = {F::Bass, F::Mann, F::Umit, F::Hmit, F::Frau, F::Hoch};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(nextDetectionFilter(order[i]), order[(i + 1) % 6]) << i;
+        EXPECT_EQ(previousDetectionFilter(order[i]), order[(i + 5) % 6]) << i;
+        EXPECT_EQ(isHighFilter(order[i]), i >= 3) << i;
+    }
 }
 
 constexpr int kWhite = 31;
@@ -110,7 +111,7 @@ protected:
         });
     }
     void choose(F filter, int voiceRange) {
-        app.settings.detectionFilter = static_cast<float>(filter);
+        app.settings.detectionFilter = filter;
         app.settings.voiceRange = voiceRange;
         computeNoteGrid(app);
     }
@@ -390,7 +391,7 @@ void drawReferencePass(AppState& app) {
     const auto filtered = [&](long i) { return static_cast<long>(app.filteredTrack.samples[s0 + i]); };
     const auto source = [&](long i) { return static_cast<long>(app.workTrack.samples[static_cast<std::size_t>(s0 + i)]); };
     const auto nearest = [](double v) { return static_cast<long>(std::nearbyint(v)); };
-    const F filter = static_cast<F>(std::lround(app.settings.detectionFilter));
+    const F filter = app.settings.detectionFilter;
     const bool high = filter == F::Hmit || filter == F::Frau || filter == F::Hoch;
     const bool longSkip = !high;
     const float bands[6][2] = {{-1e30f, 230}, {-1e30f, 320}, {50, 420}, {50, 270}, {55, 370}, {110, 470}};

@@ -425,7 +425,7 @@ TEST_F(UndoStoreTest, ASlotThatCannotBeReadIsReportedAndTheNextUndoGoesOn) {
 TEST_F(UndoStoreTest, UndoFiltersTheSurroundingsWithTheCurrentKernel) {
     const std::int32_t a = 20000, b = 22999, p = kStart + a;
     commit(a, b, 330);
-    app.settings.detectionFilter = 4.0f;  // FILTER FRAU since the commit
+    app.settings.detectionFilter = DetectionFilter::Frau;  // since the commit
     designDetectionKernel(app);
     undoLast(app);
     const float* c = app.detectionKernel.coefficients.data();

@@ -24,7 +24,7 @@ TEST(FilterPanel, ShowsTheNameOfTheDetectionFilter) {
                            "FILTER HMIT", "FILTER FRAU", "FILTER HOCH"};
     for (int f = 0; f <= 5; ++f) {
         Screen s;
-        s.app.settings.detectionFilter = static_cast<float>(f);
+        s.app.settings.detectionFilter = static_cast<DetectionFilter>(f);
         drawFilterPanel(s.app);
         EXPECT_TRUE(showsCellText(s.c, 63, 107, names[f]));
     }

@@ -26,9 +26,9 @@ protected:
         app.workTrack.sampleCount = 441000;
         app.view.startSample = 1;
         app.view.lengthSamples = 68355;
-        choose(2.0f, 0);
+        choose(DetectionFilter::Umit, 0);
     }
-    void choose(float filter, int voiceRange) {
+    void choose(DetectionFilter filter, int voiceRange) {
         app.settings.detectionFilter = filter;
         app.settings.voiceRange = voiceRange;
         computeNoteGrid(app);
@@ -71,25 +71,26 @@ TEST_F(NoteView, StaffHasOneLineOfItsKindPerSemitone) {
 
 TEST_F(NoteView, LabelsAreOpaqueCellsOnBothMargins) {
     struct Case {
-        float filter;
+        DetectionFilter filter;
         int voiceRange;
         int textRow;  // nearest((y + 4) / 8) of the line
         const char* label;
         int colour;
     };
+    using enum DetectionFilter;
     const Case cases[] = {
         // UMIT, middle: F2 (y 662) up to A4 (y 46), C3 (y 508) and G3 (354) in black.
-        {2, 0, 83, "F2", 24}, {2, 0, 6, "A4", 24}, {2, 0, 64, "C3", 0}, {2, 0, 45, "G3", 0},
+        {Umit, 0, 83, "F2", 24}, {Umit, 0, 6, "A4", 24}, {Umit, 0, 64, "C3", 0}, {Umit, 0, 45, "G3", 0},
         // HOCH labels the same lines an octave higher.
-        {5, 0, 83, "F3", 24}, {5, 0, 6, "A5", 24}, {5, 0, 64, "C4", 0},
+        {Hoch, 0, 83, "F3", 24}, {Hoch, 0, 6, "A5", 24}, {Hoch, 0, 64, "C4", 0},
         // HMIT, low position: the three-pixel line at n = 0 (y 354) is C4, n = -12 (y 618)
         // is C3, n = -13 (y 640) is H2.
-        {3, 1, 45, "C4", 0}, {3, 1, 78, "C3", 0}, {3, 1, 81, "H2", 24},
+        {Hmit, 1, 45, "C4", 0}, {Hmit, 1, 78, "C3", 0}, {Hmit, 1, 81, "H2", 24},
         // UMIT, high position: C3 at the bottom (y 662), E5 at the top (y 46).
-        {2, -1, 83, "C3", 0}, {2, -1, 6, "E5", 24},
+        {Umit, -1, 83, "C3", 0}, {Umit, -1, 6, "E5", 24},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << "filter " << k.filter << ", voiceRange " << k.voiceRange
+        SCOPED_TRACE(testing::Message() << "filter " << static_cast<int>(k.filter) << ", voiceRange " << k.voiceRange
                                         << ", " << k.label);
         SetUp();
         choose(k.filter, k.voiceRange);
@@ -138,7 +139,7 @@ TEST_F(NoteView, SemitoneDotsMarkEveryFourthPixelOfEachLine) {
     // The other staff positions span the same rows.
     for (int range : {-1, 1}) {
         SetUp();
-        choose(2.0f, range);
+        choose(DetectionFilter::Umit, range);
         drawSemitoneDots(app);
         EXPECT_EQ(pixel(29, 662), 57) << "voiceRange " << range;
         EXPECT_EQ(pixel(29, 46), 57) << "voiceRange " << range;

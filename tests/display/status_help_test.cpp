@@ -200,10 +200,10 @@ TEST(StatusHelp, TextsFollowTheState) {
         {"an accompaniment", 10, [](AppState& a) { a.accompaniment.path = "/MUSIK/PLAYBACK.WAV"; },
          "Hilfe |  LAUTSTÄRKE  Begleitmusik.  /MUSIK/PLAYBACK.WAV",
          " F1   |              lauter = Rechtsklick     leiser = Linksklick.  Laden: F3"},
-        {"FILTER BASS", 23, [](AppState& a) { a.settings.detectionFilter = 0; },
+        {"FILTER BASS", 23, [](AppState& a) { a.settings.detectionFilter = DetectionFilter::Bass; },
          "Hilfe |  Frequenz-Erkennung  einstellen auf  Bass / Mann / UMitt / HMitt / Frau / Hoch",
          " F1   |  Neuberechnung, braucht einige Zeit. Arbeit bleibt erhalten. Jetzt ca.: 0...200 Hz"},
-        {"FILTER HOCH", 23, [](AppState& a) { a.settings.detectionFilter = 5; },
+        {"FILTER HOCH", 23, [](AppState& a) { a.settings.detectionFilter = DetectionFilter::Hoch; },
          "Hilfe |  Frequenz-Erkennung  einstellen auf  Bass / Mann / UMitt / HMitt / Frau / Hoch",
          " F1   |  Neuberechnung, braucht einige Zeit. Arbeit bleibt erhalten. Jetzt ca.: 220...940 Hz"},
     };
@@ -249,7 +249,7 @@ TEST(StatusHelp, UndoSpeichernAndSaveShowAHandOnlyWhenTheyCanAct) {
         screen.moveTo(500, 300);
         k.set(screen.app);
         screen.app.cursorShape = k.before;
-        screen.app.helpTopic = static_cast<float>(k.topic);
+        screen.app.helpTopic = k.topic;
         showStatusHelp(screen.app);
         EXPECT_EQ(screen.app.cursorShape, k.after) << "topic " << k.topic;
     }
@@ -267,7 +267,7 @@ TEST(StatusHelp, TheStripChangesOnlyWhenTheTopicChanges) {
     screen.hover(850, 165);  // still SHIFT
     EXPECT_EQ(c.getPixel(2, 2), 7) << "moving inside the button draws nothing";
     screen.hover(815, 300);  // between the note view and the panel: no element
-    EXPECT_EQ(screen.app.helpTopic, -1);
+    EXPECT_EQ(screen.app.helpTopic, topic::None);
     EXPECT_EQ(screen.app.lastHelpTopic, -1);
     EXPECT_EQ(c.getPixel(2, 2), 7) << "leaving all elements keeps the last text";
     screen.hover(-1, 0);  // outside the window

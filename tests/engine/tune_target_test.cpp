@@ -21,7 +21,7 @@ TEST(TuneSnap, TargetRowsLieOnTheDrawnNoteLinesUnderEveryFilterVoiceRangeAndOffs
         for (int filter = 0; filter <= 5; ++filter)
             for (float offset : {0.0f, 0.33f, 0.66f, -0.67f, -0.34f}) {
                 app.settings.voiceRange = range;
-                app.settings.detectionFilter = static_cast<float>(filter);
+                app.settings.detectionFilter = static_cast<DetectionFilter>(filter);
                 app.settings.noteOffset = offset;
                 computeNoteGrid(app);
                 app.canvas.fillBox(0, 0, 949, 703, 31);

@@ -206,7 +206,7 @@ TEST(MainLoop, TwoClicksOnPlusMoveTheFilterByTwoAndRunOnePass) {
     l.click(Loop::kStart + 600, 915, 520);
     l.run(Loop::kStart + 8000);
     const AppState& app = l.app();
-    EXPECT_EQ(app.settings.detectionFilter, 4.0f);  // UMIT + 2 = FRAU
+    EXPECT_EQ(app.settings.detectionFilter, DetectionFilter::Frau);  // UMIT + 2
     EXPECT_EQ(app.settings.voiceRange, 1);
     EXPECT_EQ(app.filteredTrack.passMode, 1);
     std::vector<float> frau(713);

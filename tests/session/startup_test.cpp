@@ -56,7 +56,7 @@ TEST_F(Startup, LoadsTheChosenFileAndShowsTheMainScreenFrame) {
     EXPECT_EQ(app.view.startSample, 1);
     EXPECT_EQ(app.view.lengthSamples, 170914);
     EXPECT_EQ(app.settings.flatLimit, 190);
-    EXPECT_EQ(app.helpTopic, 0.0f);
+    EXPECT_FALSE(app.helpTopic.has_value());
     EXPECT_EQ(app.settings.tool, EditTool::Tune);
     // Sizes that follow from 44100 Hz.
     EXPECT_EQ((std::vector<int>{app.view.zoomF5, app.view.zoomF6, app.view.zoomF7, app.view.zoomF8,
