@@ -27,11 +27,12 @@ long indexAt(int x, long length = 170914) { return std::lround(std::nearbyint((x
 
 // A voice made by an outside speech program at 44.1 kHz mono, scaled by `gain`, or nothing
 // where the program, its voice or sox is missing. `make` writes `raw` (any rate sox reads).
+// Without dither (-D): sox's dither is random, and would give other figures at each run.
 std::vector<double> sampledVoice(const wavtest::TempFolder& folder, const std::string& name,
                                  const std::function<std::string(const std::string& raw)>& make, double gain) {
     const std::string raw = folder.file(name + "-raw.wav"), wav = folder.file(name + ".wav");
     if (std::system(make(raw).c_str()) != 0 ||
-        !wavtest::sox(wavtest::quoted(raw) + " -r 44100 -c 1 -b 16 " + wavtest::quoted(wav)))
+        !wavtest::sox("-D " + wavtest::quoted(raw) + " -r 44100 -c 1 -b 16 " + wavtest::quoted(wav)))
         return {};
     const std::vector<std::uint8_t> bytes = wavtest::readBytes(wav);
     std::vector<double> v;
