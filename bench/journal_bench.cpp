@@ -13,6 +13,7 @@
 
 #include "analysis/derived_sizes.h"
 #include "bench/bench_folder.h"
+#include "bench/tone_track.h"
 #include "analysis/filtering_pass.h"
 #include "audio/undo_store.h"
 #include "display/palette.h"
@@ -37,25 +38,9 @@ struct JournalledTrack {
         const std::string work = (folder.path / "take.wav").string();
         std::ofstream(work, std::ios::binary) << std::string(44 + 2 * count, '\0');
         platform.setEnvironment("XDG_STATE_HOME", (folder.path / "state").string());
-        WorkTrack& t = app.workTrack;
-        t.realPath = work;
-        t.sampleRate = rate;
-        t.channels = 1;
-        t.sampleCount = static_cast<std::int32_t>(count);
-        setDerivedSizes(app);
-        t.samples.assign(static_cast<std::size_t>(count) + 501, 0);
-        app.filteredTrack.samples.reset(-500, count + 500);
-        for (long k = 1; k <= count; ++k)
-            t.samples[static_cast<std::size_t>(k)] =
-                static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * M_PI * 196.0 * static_cast<double>(k) / rate)));
-        app.tempFolder = folder.path.string();
-        app.view.startSample = 1;
-        app.view.lengthSamples = app.view.zoomF10;
-        app.trackLoaded = true;
-        loadVgaPalette(app.canvas);
-        loadColourRamps(app.canvas);
-        refilterVisibleWindow(app);
-        redrawScreen(app);
+        app.workTrack.realPath = work;
+        fillToneTrack(app, rate, count);
+        showLongestWindow(app, folder.path.string());
         beginSessionJournal(app);
     }
     // A journal that grows past 256 MB is started afresh, outside the timing, as after a SAVE

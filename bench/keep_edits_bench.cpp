@@ -12,6 +12,7 @@
 
 #include "analysis/derived_sizes.h"
 #include "bench/bench_folder.h"
+#include "bench/tone_track.h"
 #include "analysis/filtering_pass.h"
 #include "audio/save_result.h"
 #include "audio/undo_store.h"
@@ -25,33 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void fillTrack(AppState& app, int rate, long count) {
-    WorkTrack& t = app.workTrack;
-    t.sampleRate = rate;
-    t.channels = 1;
-    t.sampleCount = static_cast<std::int32_t>(count);
-    setDerivedSizes(app);
-    t.samples.assign(static_cast<std::size_t>(count) + 501, 0);
-    app.filteredTrack.samples.reset(-500, count + 500);
-    for (long k = 1; k <= count; ++k)
-        t.samples[static_cast<std::size_t>(k)] =
-            static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * M_PI * 196.0 * static_cast<double>(k) / rate)));
-}
-
 struct LongWindowEdit {
     HeadlessPlatform platform;
     AppState app{platform};
     BenchFolder folder;
     LongWindowEdit() {
-        fillTrack(app, 96000, 30L * 96000);
-        app.tempFolder = folder.path.string();
-        app.view.startSample = 1;
-        app.view.lengthSamples = app.view.zoomF10;
-        app.trackLoaded = true;
-        loadVgaPalette(app.canvas);
-        loadColourRamps(app.canvas);
-        refilterVisibleWindow(app);
-        redrawScreen(app);
+        fillToneTrack(app, 96000, 30L * 96000);
+        showLongestWindow(app, folder.path.string());
     }
     void draftWholeWindow() {
         const std::int32_t last = app.view.lengthSamples - 1;
@@ -105,7 +86,7 @@ struct LongTrack {
     HeadlessPlatform platform;
     AppState app{platform};
     BenchFolder folder;
-    LongTrack() { fillTrack(app, 96000, kLongTrack); }
+    LongTrack() { fillToneTrack(app, 96000, kLongTrack); }
 };
 
 void BM_SaveTwentyMinutes(benchmark::State& state) {
