@@ -20,29 +20,12 @@ constexpr int kRate = 44100;
 // The row the note view draws a frequency on: nearest(2365 - 381 ln f) (middle voice range).
 double rowOf(double hz) { return 2365 - 381 * std::log(hz); }
 
-// A 12-second track of one tone, loaded; the main loop idle from kStart on.
-struct ToneTrack {
-    Session s;
-    static constexpr std::int64_t kStart = 6000;
-    explicit ToneTrack(const std::function<double(long)>& tone) {
-        writeTrack(s.musicFolder + "tone.wav", kRate, 12.0, [&](long n) { return tone(n) / 32767; });
-        s.passWelcomeAt(1000);
-        s.platform.queueDialogAnswer(s.musicFolder + "tone.wav");
-        s.keyAt(5000, scan::Esc);
-    }
-    void hold(std::int64_t at, std::int64_t forMs, int code) {
-        s.platform.schedule({TimelineEvent::keyDown(at, code), TimelineEvent::keyUp(at + forMs, code)});
-    }
-    void click(std::int64_t at, int x, int y) {
-        s.platform.schedule({TimelineEvent::pointerMove(at, x, y), TimelineEvent::buttonDown(at, kLeftButton),
-                             TimelineEvent::buttonUp(at + 80, kLeftButton)});
-    }
+// A 12-second track of one tone, loaded; the main loop idle from kStart on, with a tool chosen.
+struct ToneTrack : ToneTrackSession {
+    using ToneTrackSession::ToneTrackSession;
     void run(std::int64_t closeAt, EditTool tool) {
-        s.platform.schedule(TimelineEvent::close(closeAt));
-        s.runStartupAndMainLoop([tool](AppState& app) { app.settings.tool = tool; });
-        ASSERT_EQ(s.exitCode, 0);
+        ToneTrackSession::run(closeAt, [tool](AppState& app) { app.settings.tool = tool; });
     }
-    AppState& app() { return *s.app; }
     int pixel(std::size_t frame, int x, int y) const {
         return s.snapshots.at(frame).pixels[static_cast<std::size_t>(y) * Canvas::kWidth + static_cast<std::size_t>(x)];
     }

@@ -69,4 +69,28 @@ void LineSession::run(std::int64_t closeAt, const std::function<void(AppState&)>
     ASSERT_EQ(s.exitCode, 0) << "the close button ends the program";
 }
 
+ToneTrackSession::ToneTrackSession(const std::function<double(long)>& tone) {
+    writeTrack(s.musicFolder + "tone.wav", kRate, 12.0, [&](long n) { return tone(n) / 32767; });
+    s.passWelcomeAt(1000);
+    s.platform.queueDialogAnswer(s.musicFolder + "tone.wav");
+    s.keyAt(5000, scan::Esc);
+}
+
+void ToneTrackSession::hold(std::int64_t at, std::int64_t forMs, int code) {
+    s.platform.schedule({TimelineEvent::keyDown(at, code), TimelineEvent::keyUp(at + forMs, code)});
+}
+
+void ToneTrackSession::move(std::int64_t at, int x, int y) { s.platform.schedule(TimelineEvent::pointerMove(at, x, y)); }
+
+void ToneTrackSession::click(std::int64_t at, int x, int y) {
+    move(at, x, y);
+    s.platform.schedule({TimelineEvent::buttonDown(at, kLeftButton), TimelineEvent::buttonUp(at + 80, kLeftButton)});
+}
+
+void ToneTrackSession::run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare) {
+    s.platform.schedule(TimelineEvent::close(closeAt));
+    s.runStartupAndMainLoop(prepare);
+    ASSERT_EQ(s.exitCode, 0);
+}
+
 }  // namespace melo::session

@@ -43,4 +43,19 @@ struct LineSession : LoopSession {
     void run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare = {});
 };
 
+// A session on a loaded 12-second track of `tone` at 44.1 kHz, the main loop idle from kStart on,
+// with keys held and clicks scheduled at given times.
+struct ToneTrackSession {
+    Session s;
+    static constexpr int kRate = 44100;
+    static constexpr std::int64_t kStart = 6000;
+    explicit ToneTrackSession(const std::function<double(long)>& tone);
+    void hold(std::int64_t at, std::int64_t forMs, int code);
+    void move(std::int64_t at, int x, int y);
+    void click(std::int64_t at, int x, int y);
+    // Closes the window at closeAt and runs start-up and the main loop until the program ends.
+    void run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare = {});
+    AppState& app() { return *s.app; }
+};
+
 }  // namespace melo::session

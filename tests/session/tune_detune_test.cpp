@@ -16,29 +16,8 @@ constexpr int kRate = 44100;
 constexpr double kA3 = 220.0;
 
 // A loaded 12-second track of `tone`, the main loop idle from kStart on.
-struct ToneSession {
-    Session s;
-    static constexpr std::int64_t kStart = 6000;
-    explicit ToneSession(const std::function<double(long)>& tone) {
-        writeTrack(s.musicFolder + "tone.wav", kRate, 12.0, [&](long n) { return tone(n) / 32767; });
-        s.passWelcomeAt(1000);
-        s.platform.queueDialogAnswer(s.musicFolder + "tone.wav");
-        s.keyAt(5000, scan::Esc);
-    }
-    void hold(std::int64_t at, std::int64_t forMs, int code) {
-        s.platform.schedule({TimelineEvent::keyDown(at, code), TimelineEvent::keyUp(at + forMs, code)});
-    }
-    void move(std::int64_t at, int x, int y) { s.platform.schedule(TimelineEvent::pointerMove(at, x, y)); }
-    void click(std::int64_t at, int x, int y) {
-        move(at, x, y);
-        s.platform.schedule({TimelineEvent::buttonDown(at, kLeftButton), TimelineEvent::buttonUp(at + 80, kLeftButton)});
-    }
-    void run(std::int64_t closeAt, const std::function<void(AppState&)>& prepare = {}) {
-        s.platform.schedule(TimelineEvent::close(closeAt));
-        s.runStartupAndMainLoop(prepare);
-        ASSERT_EQ(s.exitCode, 0);
-    }
-    AppState& app() { return *s.app; }
+struct ToneSession : ToneTrackSession {
+    using ToneTrackSession::ToneTrackSession;
     // The draft as the audition plays it.
     std::function<double(long)> draft() {
         return [this](long i) { return static_cast<double>(app().windows.draftWindow[i]); };
