@@ -157,22 +157,6 @@ std::pair<int, int> windowSize(const std::string& id) {
     return {g.contains("WIDTH") ? g.at("WIDTH") : -1, g.contains("HEIGHT") ? g.at("HEIGHT") : -1};
 }
 
-// A held 220 Hz tone of 16 seconds, as in the start-up test, so the footprint figures compare.
-std::string heldTone() {
-    std::string data;
-    for (int i = 0; i < 16 * 44100; ++i) {
-        const auto v = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2 * M_PI * 220.0 * i / 44100.0)));
-        data += static_cast<char>(v & 0xFF);
-        data += static_cast<char>((v >> 8) & 0xFF);
-    }
-    return data;
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ScaledWindow, ShowsTheSamePictureInWholeSquaresAndMapsThePointerBack) {
     const std::string closeTool = MELODRAXIUM_CLOSE_TOOL;
     if (closeTool.empty()) GTEST_SKIP() << "x11_close_window was not built (no X11 development files)";
@@ -182,7 +166,8 @@ TEST(ScaledWindow, ShowsTheSamePictureInWholeSquaresAndMapsThePointerBack) {
 
     TempFolder folder;
     std::filesystem::create_directory(folder.file("tmp"));
-    folder.write("take.wav", wavFile(1, 1, 44100, 16, heldTone()));
+    // 16 seconds of a held tone, as in the start-up test, so the footprint figures compare.
+    folder.write("take.wav", wavFile(1, 1, 44100, 16, heldTone(16 * 44100)));
     const DialogStub dialog = writeDialogStub(folder, folder.file("take.wav") + "\n", 0);
     // Every run a first run: its own, empty settings folder.
     int runs = 0;

@@ -143,23 +143,6 @@ void report(const char* property, const std::string& what, const std::string& fi
     testing::Test::RecordProperty(property, figure);
 }
 
-// A held 220 Hz tone, 16-bit little-endian samples.
-std::string heldTone(int samples) {
-    std::string data;
-    data.reserve(2 * static_cast<std::size_t>(samples));
-    for (int i = 0; i < samples; ++i) {
-        const auto v = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2 * M_PI * 220.0 * i / 44100.0)));
-        data += static_cast<char>(v & 0xFF);
-        data += static_cast<char>((v >> 8) & 0xFF);
-    }
-    return data;
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool holds(const std::vector<std::string>& list, const std::string& entry) {
     return std::find(list.begin(), list.end(), entry) != list.end();
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -248,6 +249,22 @@ long statusValue(pid_t pid, const std::string& key) {
     for (std::string line; std::getline(in, line);)
         if (line.starts_with(key + ":")) return std::stol(line.substr(key.size() + 1));
     return -1;
+}
+
+std::string heldTone(int samples) {
+    std::string data;
+    data.reserve(2 * static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        const auto v = static_cast<std::int16_t>(std::lround(8000.0 * std::sin(2 * M_PI * 220.0 * i / 44100.0)));
+        data += static_cast<char>(v & 0xFF);
+        data += static_cast<char>((v >> 8) & 0xFF);
+    }
+    return data;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 }  // namespace melo::test

@@ -136,4 +136,10 @@ private:
     std::optional<std::string> old_;
 };
 
+// The 16-bit little-endian samples of a 220 Hz tone at 44.1 kHz and level 8000.
+std::string heldTone(int samples);
+
+// The whole content of a file ("" when it cannot be read).
+std::string fileText(const std::string& path);
+
 }  // namespace melo::test

@@ -74,18 +74,6 @@ TEST(DraftPitchSession, AFifthUpShowsTheDraftsDotsOnItsNewRowsUntilEsc) {
 
 // The E4 of a sung-like note 40 cents sharp, traced 5 rows below its dots and pulled onto the
 // E4 line; judged by the pitch of the rendered samples.
-// How many glyph pixels of `text` drawn at (x, y) the frame does not show in `colour`.
-int missingGlyphPixels(const ShownFrame& f, int x, int y, const std::string& text, int colour) {
-    Canvas glyphs;
-    glyphs.drawText(x, y, text, 1);
-    int missing = 0;
-    for (int py = y; py < y + 8; ++py)
-        for (int px = x; px < std::min(Canvas::kWidth, x + 8 * static_cast<int>(text.size())); ++px)
-            missing += glyphs.getPixel(px, py) == 1 &&
-                       f.pixels[static_cast<std::size_t>(py) * Canvas::kWidth + static_cast<std::size_t>(px)] != colour;
-    return missing;
-}
-
 struct TracedE4 {
     static constexpr double kE4 = 329.63;
     double sungHz = kE4 * std::pow(2.0, 40.0 / 1200);

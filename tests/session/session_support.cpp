@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,17 @@ std::vector<std::uint8_t> writeWav(const std::string& path, const WavSpec& spec)
     }
     wavtest::writeBytes(path, file);
     return file;
+}
+
+int missingGlyphPixels(const ShownFrame& frame, int x, int y, const std::string& text, int colour) {
+    Canvas glyphs;
+    glyphs.drawText(x, y, text, 1);
+    int missing = 0;
+    for (int py = y; py < y + 8; ++py)
+        for (int px = x; px < std::min(Canvas::kWidth, x + 8 * static_cast<int>(text.size())); ++px)
+            missing += glyphs.getPixel(px, py) == 1 &&
+                       frame.pixels[static_cast<std::size_t>(py) * Canvas::kWidth + static_cast<std::size_t>(px)] != colour;
+    return missing;
 }
 
 bool showsMessageBox(const ShownFrame& frame, const std::string& line1, const std::string& line2,

@@ -27,6 +27,9 @@ struct WavSpec {
 std::vector<std::uint8_t> writeWav(const std::string& path, const WavSpec& spec);
 
 // Whether the frame shows the message box's face with exactly these three lines on it.
+// How many glyph pixels of `text` drawn at (x, y) the frame does not show in `colour`.
+int missingGlyphPixels(const ShownFrame& frame, int x, int y, const std::string& text, int colour);
+
 bool showsMessageBox(const ShownFrame& frame, const std::string& line1, const std::string& line2,
                      const std::string& line3);
 

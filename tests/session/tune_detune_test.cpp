@@ -30,18 +30,6 @@ struct ToneSession : ToneTrackSession {
     }
 };
 
-// How many glyph pixels of `text` drawn at (x, y) the frame does not show in `colour`.
-int missingGlyphPixels(const ShownFrame& f, int x, int y, const std::string& text, int colour) {
-    Canvas glyphs;
-    glyphs.drawText(x, y, text, 1);
-    int missing = 0;
-    for (int py = y; py < y + 8; ++py)
-        for (int px = x; px < std::min(Canvas::kWidth, x + 8 * static_cast<int>(text.size())); ++px)
-            missing += glyphs.getPixel(px, py) == 1 &&
-                       f.pixels[static_cast<std::size_t>(py) * Canvas::kWidth + static_cast<std::size_t>(px)] != colour;
-    return missing;
-}
-
 // The row a frequency is drawn on: 2365 - 381 ln f (middle voice range).
 int rowOf(double hz) { return static_cast<int>(std::lround(2365 - 381 * std::log(hz))); }
 
